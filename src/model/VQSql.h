@@ -1,0 +1,38 @@
+#pragma once
+// The one adapter between the store and SQLite: every value is bound, rows are read by column
+// name, and SQLite's exceptions become the result values the store promises (false / nullopt).
+//
+// Binding: an invalid QVariant or a null QString binds NULL; an empty QString binds ''.
+// Reading: NULL reads as an invalid QVariant, INTEGER as qint64, REAL as double, TEXT as QString.
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+#include <vector>
+
+namespace SQLite {
+class Database;
+}
+
+namespace VQSql {
+using Row = QVariantMap;
+using Rows = std::vector<Row>;
+
+// Runs one statement; true when it succeeded.
+bool exec(SQLite::Database* db, const QString& sql, const QVariantList& binds = {});
+// Runs a query; nullopt when it failed (or db is null), otherwise every row (possibly none).
+std::optional<Rows> query(SQLite::Database* db, const QString& sql, const QVariantList& binds = {});
+// The first column of the first row, or an invalid QVariant.
+QVariant scalar(SQLite::Database* db, const QString& sql, const QVariantList& binds = {});
+// Rows changed by the last INSERT/UPDATE/DELETE on db.
+int changes(SQLite::Database* db);
+
+// A table name as a quoted identifier: in double quotes, any double quote inside doubled.
+QString quoted(const QString& name);
+
+// Drops the prepared statements kept for db; called before db is closed.
+void forget(SQLite::Database* db);
+}  // namespace VQSql

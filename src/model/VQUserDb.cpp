@@ -1,0 +1,73 @@
+#include "VQUserDb.h"
+
+#include <QDebug>
+#include <QDir>
+
+#include <SQLiteCpp/Database.h>
+
+#include "VQPaths.h"
+#include "VQResetHooks.h"
+#include "VQSql.h"
+#include "VQUserDefaults.h"
+
+VQUserDb& VQUserDb::sharedInstance() {
+  static VQUserDb* instance = [] {
+    auto* db = new VQUserDb;
+    VQResetHooks::add([db] {
+      db->close();
+      db->userIdOld_.clear();
+    });
+    return db;
+  }();
+  return *instance;
+}
+
+QString VQUserDb::databasePath(const QString& userId) {
+  return QStringLiteral("%1/%2.db").arg(VQPaths::documents(), userId.toUpper());
+}
+
+bool VQUserDb::isGood() const {
+  if (!db_ || !dbOpen_) return false;
+  return VQSql::query(db_.get(), QStringLiteral("SELECT name FROM sqlite_master LIMIT 1")).has_value();
+}
+
+SQLite::Database* VQUserDb::openUserDb(const QString& userId) {
+  const QString upper = userId.toUpper();
+  if (!VQPaths::isSafeComponent(upper)) return nullptr;
+  if (userIdOld_ == upper && isGood()) return db_.get();
+
+  // The id is recorded before the open, so a failed open is tried again on the next request.
+  userIdOld_ = upper;
+  close();
+  const QString path = databasePath(upper);
+  QDir().mkpath(VQPaths::documents());
+  try {
+    db_ = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    // WAL with synchronous=NORMAL: each statement still commits on its own and survives a crash
+    // of the client; only a power loss may take the last commits.
+    db_->exec("PRAGMA journal_mode=WAL");
+    db_->exec("PRAGMA synchronous=NORMAL");
+    dbOpen_ = true;
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "open user database failed:" << e.what();
+    db_.reset();
+    dbOpen_ = false;
+    return nullptr;
+  }
+  ++openCount_;
+  qInfo().noquote() << QStringLiteral("dataPath:%1").arg(path);
+  if (openedHook_) openedHook_();
+  return db_.get();
+}
+
+SQLite::Database* VQUserDb::currentDb() {
+  return sharedInstance().openUserDb(VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserId));
+}
+
+void VQUserDb::setOpenedHook(std::function<void()> hook) { openedHook_ = std::move(hook); }
+
+void VQUserDb::close() {
+  if (db_) VQSql::forget(db_.get());
+  db_.reset();
+  dbOpen_ = false;
+}

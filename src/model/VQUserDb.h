@@ -1,0 +1,46 @@
+#pragma once
+// The signed-in user's database: one SQLite file per user, <Documents>/<USERID>.db, and one open
+// connection for the whole process. Every store operation obtains the connection through
+// currentDb(); the XMPP session's openUserDb() forwards to openUserDb() here.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace SQLite {
+class Database;
+}
+
+class VQUserDb {
+ public:
+  static VQUserDb& sharedInstance();
+
+  // The open connection of that user's database, or null when it cannot be opened (or the id is
+  // empty or not usable as a file name). Asking again for the same id reuses the connection while
+  // it passes the liveness test; another id closes it and opens the other user's file.
+  SQLite::Database* openUserDb(const QString& userId);
+
+  // The store access rule: the connection of the user named by the user default "myUserId".
+  static SQLite::Database* currentDb();
+
+  // Runs after every successful open, once per open (the session reloads its blacklist here).
+  // The hook may itself use the store: the new connection is already in place.
+  void setOpenedHook(std::function<void()> hook);
+
+  static QString databasePath(const QString& userId);  // <Documents>/<USERID>.db
+  QString openedUserId() const { return userIdOld_; }   // upper-cased id of the last open
+  int openCount() const { return openCount_; }
+
+  // Closes the connection (tests, and the end of the session object's life).
+  void close();
+
+ private:
+  VQUserDb() = default;
+  bool isGood() const;
+  std::unique_ptr<SQLite::Database> db_;  // _db
+  QString userIdOld_;                     // _userIdOld
+  bool dbOpen_ = false;
+  std::function<void()> openedHook_;
+  int openCount_ = 0;
+};

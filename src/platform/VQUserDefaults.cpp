@@ -1,0 +1,59 @@
+#include "VQUserDefaults.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+QString VQUserDefaults::configFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/vqchat");
+}
+
+VQUserDefaults& VQUserDefaults::standard() {
+  static std::unique_ptr<VQUserDefaults> current;
+  static QByteArray lastEnv;
+  static bool first = true;
+  const QByteArray env = qgetenv("XDG_CONFIG_HOME");
+  if (first || env != lastEnv || !current) {
+    first = false;
+    lastEnv = env;
+    QDir().mkpath(configFolder());
+    current.reset(new VQUserDefaults(configFolder() + QStringLiteral("/vqchat.conf")));
+  }
+  return *current;
+}
+
+VQUserDefaults::VQUserDefaults(const QString& path)
+    : settings_(std::make_unique<QSettings>(path, QSettings::IniFormat)), path_(path) {}
+
+QVariant VQUserDefaults::objectForKey(const QString& key) const { return settings_->value(key); }
+
+QString VQUserDefaults::stringForKey(const QString& key) const {
+  const QVariant v = settings_->value(key);
+  if (!v.isValid()) return QString();
+  return v.toString();
+}
+
+qint64 VQUserDefaults::integerForKey(const QString& key) const { return settings_->value(key).toLongLong(); }
+
+bool VQUserDefaults::boolForKey(const QString& key) const {
+  const QVariant v = settings_->value(key);
+  if (!v.isValid()) return false;
+  const QString s = v.toString().trimmed().toLower();
+  if (s == QLatin1String("true") || s == QLatin1String("yes")) return true;
+  return s.toLongLong() != 0;
+}
+
+bool VQUserDefaults::contains(const QString& key) const { return settings_->contains(key); }
+
+void VQUserDefaults::setObject(const QString& key, const QVariant& value) {
+  if (!value.isValid()) {
+    settings_->remove(key);
+    return;
+  }
+  settings_->setValue(key, value);
+}
+
+void VQUserDefaults::removeObjectForKey(const QString& key) { settings_->remove(key); }
+
+void VQUserDefaults::synchronize() { settings_->sync(); }
+
+QString VQUserDefaults::filePath() const { return path_; }

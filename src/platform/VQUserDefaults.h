@@ -1,0 +1,43 @@
+#pragma once
+// User defaults: small per-user settings kept in an INI file under the configuration folder
+// (XDG_CONFIG_HOME/vqchat/vqchat.conf). Secrets never go here: they belong to the credential store.
+
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace VQDefaultsKey {
+inline const QString myUserId = QStringLiteral("myUserId");
+inline const QString myUserLoginName = QStringLiteral("myUserLoginName");
+inline const QString myUserNickname = QStringLiteral("myUserNickname");
+inline const QString companyId = QStringLiteral("companyId");
+inline const QString kLocalLanguage = QStringLiteral("kLocalLanguage");
+inline const QString isEncrypt = QStringLiteral("isEncrypt");
+inline const QString chatVideoSize = QStringLiteral("chatVideoSize");
+}  // namespace VQDefaultsKey
+
+class VQUserDefaults {
+ public:
+  // The defaults of the current configuration folder. The file is chosen again when
+  // XDG_CONFIG_HOME changes, so every test gets its own.
+  static VQUserDefaults& standard();
+
+  QVariant objectForKey(const QString& key) const;
+  QString stringForKey(const QString& key) const;  // null when absent
+  qint64 integerForKey(const QString& key) const;  // 0 when absent
+  bool boolForKey(const QString& key) const;       // false when absent
+  bool contains(const QString& key) const;
+  void setObject(const QString& key, const QVariant& value);
+  void removeObjectForKey(const QString& key);
+  void synchronize();
+
+  QString filePath() const;
+  static QString configFolder();  // <config>/vqchat
+
+ private:
+  explicit VQUserDefaults(const QString& path);
+  std::unique_ptr<QSettings> settings_;
+  QString path_;
+};
