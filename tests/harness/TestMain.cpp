@@ -13,6 +13,7 @@
 #include "VQClock.h"
 #include "VQCredentialStore.h"
 #include "VQLog.h"
+#include "VQResetHooks.h"
 #include "VQScheduler.h"
 #include "VQUrlOpener.h"
 
@@ -27,6 +28,7 @@ class FreshEnvironment : public ::testing::EmptyTestEventListener {
     VQAlertService::setCurrent(nullptr);
     VQUrlOpener::setCurrent(nullptr);
     VQCredentialStore::setCurrent(nullptr);
+    VQResetHooks::runAll();
     VQLog::setSink(nullptr);
     env_.reset();
   }
