@@ -12,6 +12,7 @@
 #include "VQAlertService.h"
 #include "VQClock.h"
 #include "VQCredentialStore.h"
+#include "VQImageCache.h"
 #include "VQLog.h"
 #include "VQResetHooks.h"
 #include "VQScheduler.h"
@@ -28,6 +29,7 @@ class FreshEnvironment : public ::testing::EmptyTestEventListener {
     VQAlertService::setCurrent(nullptr);
     VQUrlOpener::setCurrent(nullptr);
     VQCredentialStore::setCurrent(nullptr);
+    VQImageCache::setCurrent(nullptr);
     VQResetHooks::runAll();
     VQLog::setSink(nullptr);
     env_.reset();
