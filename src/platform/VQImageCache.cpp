@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPixmap>
+#include <QVariant>
 
 namespace {
 // Until the screen kit installs the real cache: placeholders only, every load fails.
