@@ -6,6 +6,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include "VQConstant.h"
+#include "VQMyTools.h"
 #include "VQResetHooks.h"
 #include "VQUserDefaults.h"
 
@@ -66,8 +67,9 @@ void setLocalLanguage(const QVariant& value) {
   }
 }
 
-std::function<QString()> systemIs(const QString& code) {
-  return [code] { return code; };
+// The computer's first preferred language, as the system names it ("zh-TW").
+std::function<QString()> systemIs(const QString& preferred) {
+  return [preferred] { return VQMyTools::languageForPreferred({preferred}); };
 }
 
 }  // namespace
@@ -80,17 +82,19 @@ TEST(Constant, LanguageComesFromTheDefaultElseTheSystemAndPicksItsColumn) {
     QString text;
   };
   const Case cases[] = {
-      {QVariant(), "big5", "big5", "繁"},
-      {QVariant(), "zh", "zh", "简"},
-      {QVariant(), "en", "en", "E"},
-      {QString(""), "zh", "zh", "简"},
-      {QString("th"), "zh", "th", "T"},
-      {QString("malay"), "big5", "malay", "M"},
-      {QString("en"), "zh", "en", "E"},
-      {QString("fr"), "zh", "fr", "E"},
+      {QVariant(), "zh-TW", "big5", "繁"},
+      {QVariant(), "zh-HK", "big5", "繁"},
+      {QVariant(), "zh-CN", "zh", "简"},
+      {QVariant(), "en-US", "en", "E"},
+      {QVariant(), "th-TH", "en", "E"},
+      {QString(""), "zh-CN", "zh", "简"},
+      {QString("th"), "zh-CN", "th", "T"},
+      {QString("malay"), "zh-TW", "malay", "M"},
+      {QString("en"), "zh-CN", "en", "E"},
+      {QString("fr"), "zh-CN", "fr", "E"},
       // A default naming a column, or SQL, never gets into a statement: English texts.
-      {QString("ios"), "zh", "ios", "E"},
-      {QString("ios from lang union select 'K', 'injected'"), "zh",
+      {QString("ios"), "zh-CN", "ios", "E"},
+      {QString("ios from lang union select 'K', 'injected'"), "zh-CN",
        "ios from lang union select 'K', 'injected'", "E"},
   };
   const QString path = writeFixture();
@@ -106,7 +110,7 @@ TEST(Constant, LanguageComesFromTheDefaultElseTheSystemAndPicksItsColumn) {
 TEST(Constant, LookupGivesLaterDuplicateAndMarksMissingOrNullTextsWithTheirKey) {
   const QString path = writeFixture();
   setLocalLanguage(QString("th"));
-  VQConstant constant(path, systemIs("zh"));
+  VQConstant constant(path, systemIs("zh-CN"));
   EXPECT_EQ(constant.LocalizedWithStr("Twice"), "second");
   EXPECT_EQ(constant.LocalizedWithStr("Missing"), "MissingSQL错误");
   EXPECT_EQ(constant.LocalizedWithStr("NoThai"), "NoThaiSQL错误");
@@ -116,7 +120,7 @@ TEST(Constant, LookupGivesLaterDuplicateAndMarksMissingOrNullTextsWithTheirKey) 
 }
 
 TEST(Constant, MissingFileGivesKeysWithSuffixAndEmptyLists) {
-  VQConstant constant(qEnvironmentVariable("XDG_DATA_HOME") + "/absent/constant.db", systemIs("zh"));
+  VQConstant constant(qEnvironmentVariable("XDG_DATA_HOME") + "/absent/constant.db", systemIs("zh-CN"));
   EXPECT_EQ(constant.LocalizedWithStr("VQ_Image"), "VQ_ImageSQL错误");
   EXPECT_TRUE(constant.emojiArray().isEmpty());
   EXPECT_TRUE(constant.telArea().isEmpty());
@@ -126,7 +130,7 @@ TEST(Constant, MissingFileGivesKeysWithSuffixAndEmptyLists) {
 
 TEST(Constant, FacesComeInSortOrderAndAreReadAnewOnEveryCall) {
   const QString path = writeFixture();
-  VQConstant constant(path, systemIs("zh"));
+  VQConstant constant(path, systemIs("zh-CN"));
   const auto faces = constant.emojiArray();
   ASSERT_EQ(faces.size(), 2);
   EXPECT_EQ(faces[0], (VQConstant::FaceEntry{{"filename", "a.png"}, {"english", "smile"}, {"chinese", "微笑"}}));
@@ -144,7 +148,7 @@ TEST(Constant, FacesComeInSortOrderAndAreReadAnewOnEveryCall) {
 TEST(Constant, ResetChoosesTheLanguageAgainAndDoesNotRepeatTheLists) {
   const QString path = writeFixture();
   setLocalLanguage(QString("zh"));
-  VQConstant constant(path, systemIs("en"));
+  VQConstant constant(path, systemIs("en-US"));
   const int diplomas = constant.diploma_name().size();
   const int industries = constant.industry_name().size();
   const int codes = constant.telArea().size();
@@ -173,7 +177,7 @@ TEST(Constant, SharedReaderIsMadeAgainWithTheNextFoldersDefaults) {
 }
 
 TEST(Constant, OptionListsAreOneLevelOrDepthFirstTrees) {
-  VQConstant constant(writeFixture(), systemIs("zh"));
+  VQConstant constant(writeFixture(), systemIs("zh-CN"));
   EXPECT_EQ(constant.diploma_name(), (QStringList{"高中", "本科"}));
   EXPECT_EQ(constant.diploma_value(), (QList<int>{4, 5}));
   EXPECT_EQ(constant.diploma().value(5), "本科");
@@ -192,7 +196,7 @@ TEST(Constant, OptionListsAreOneLevelOrDepthFirstTrees) {
 
 TEST(Constant, AreaListsAndLookups) {
   setLocalLanguage(QString("en"));
-  VQConstant constant(writeFixture(), systemIs("zh"));
+  VQConstant constant(writeFixture(), systemIs("zh-CN"));
   EXPECT_EQ(constant.country().value(1), "China");
   EXPECT_EQ(constant.country_value(), (QList<int>{1}));
   EXPECT_EQ(constant.city().value(10000), "南山区");
@@ -239,7 +243,7 @@ TEST(Constant, DiallingCodesFollowTheLanguageAndSearchMatchesText) {
     return p;
   };
   setLocalLanguage(QString("zh"));
-  VQConstant chinese(path, systemIs("en"));
+  VQConstant chinese(path, systemIs("en-US"));
   EXPECT_EQ(prefixes(chinese.telArea()), (QStringList{"60", "66", "86", "999"}));
   const auto first = chinese.telArea().first();
   EXPECT_EQ(first.value("enName"), "Malaysia");
@@ -248,7 +252,7 @@ TEST(Constant, DiallingCodesFollowTheLanguageAndSearchMatchesText) {
   EXPECT_EQ(first.value("price"), "0.06");
 
   setLocalLanguage(QString("th"));
-  VQConstant thai(path, systemIs("en"));
+  VQConstant thai(path, systemIs("en-US"));
   EXPECT_EQ(prefixes(thai.telArea()), (QStringList{"999", "86", "60", "66"}));
   EXPECT_EQ(prefixes(thai.getSearchTelAreaWithName("land")), (QStringList{"999", "66"}));
   EXPECT_EQ(prefixes(thai.getSearchTelAreaWithName("國")), (QStringList{"86", "66"}));
