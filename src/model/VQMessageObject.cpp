@@ -11,7 +11,9 @@
 
 #include <cmath>
 
+#include "DESUtil.h"
 #include "VQClock.h"
+#include "VQConstant.h"
 #include "VQNotificationCenter.h"
 #include "VQRoomRemind.h"
 #include "VQSql.h"
@@ -24,8 +26,7 @@ const QString kFriendProtocolAccount = QStringLiteral("10001");
 const QString kSystemAccount = QStringLiteral("10000");
 const QString kBlogAccount = QStringLiteral("10002");
 
-// The text of a localisation key in the current language.
-QString localized(const QString& key) { return key + QStringLiteral("SQL错误"); }  // pending the constants reader
+QString localized(const QString& key) { return VQConstant::L(key); }
 
 QString myUserId() { return VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserId); }
 
@@ -493,15 +494,9 @@ QJsonObject parseObject(const QString& text) {
   return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
-// Outgoing cipher: the send time, "%f", is the key argument.
+// The outgoing cipher takes the send time, written "%f", as its key argument.
 QString encipher(const QString& content, std::optional<double> timeSend) {
-  return QString();  // pending the cipher
-}
-
-// Incoming cipher with the per-message key: md5 of the key piece, the whole seconds of the send
-// time and the message id.
-QString decipher(const QString& text, qint64 wholeSeconds, const QString& messageId) {
-  return QString();  // pending the cipher
+  return DESUtil::encryptDESStr(content, QString::asprintf("%f", timeSend.value_or(0.0)));
 }
 
 // The leading integer of a text, as the other clients read ids ("0" when there is none).
@@ -589,7 +584,8 @@ void VQMessageObject::fromDictionary(const QJsonObject& b, const QString& stanza
   if (*isEncrypt_) {
     QString keyId = jsonText(b.value(QStringLiteral("messageId")));
     if (keyId.isEmpty()) keyId = stanzaId;
-    const QString plain = decipher(received, jsonInteger(b.value(QStringLiteral("timeSend"))).value_or(0), keyId);
+    const QString key = DESUtil::messageKey(jsonNumber(b.value(QStringLiteral("timeSend"))).value_or(0.0), keyId);
+    const QString plain = DESUtil::decryptDESStr(received, key);
     if (!plain.isEmpty()) content_ = plain;
   }
   isReadDel_ = jsonTrue(b.value(QStringLiteral("isReadDel")));
