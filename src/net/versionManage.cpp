@@ -6,25 +6,12 @@
 #include <QHostAddress>
 #include <QUrl>
 
-#include <memory>
-
 #include "VQPaths.h"
 #include "VQPropertyList.h"
-#include "VQResetHooks.h"
+#include "VQSharedInstance.h"
 #include "VQValueReader.h"
 
 namespace {
-versionManage* installed = nullptr;
-std::unique_ptr<versionManage>& fallback() {
-  static std::unique_ptr<versionManage> instance;
-  static const bool hooked = [] {
-    VQResetHooks::add([] { fallback().reset(); });
-    return true;
-  }();
-  Q_UNUSED(hooked);
-  return instance;
-}
-
 using Getter = const QString& (versionManage::*)() const;
 using Setter = void (versionManage::*)(const QString&);
 struct TextKey {
@@ -84,14 +71,8 @@ versionManage::versionManage() {
   website_ = VQServiceDefaults::website;
 }
 
-versionManage& versionManage::current() {
-  if (installed) return *installed;
-  auto& f = fallback();
-  if (!f) f = std::make_unique<versionManage>();
-  return *f;
-}
-
-void versionManage::setCurrent(versionManage* config) { installed = config; }
+versionManage& versionManage::current() { return VQSharedInstance<versionManage>::current(); }
+void versionManage::setCurrent(versionManage* config) { VQSharedInstance<versionManage>::setCurrent(config); }
 
 QString versionManage::serverListPath() { return VQPaths::documents() + QStringLiteral("/serverList.plist"); }
 QString versionManage::messagesPath() { return VQPaths::documents() + QStringLiteral("/messages.txt"); }
