@@ -160,16 +160,15 @@ void VQServer::requestSuccess(VQConnection* task) {
   const QString text = task->responseText();
   QJsonParseError parseError{};
   const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-  QVariantMap answer;
-  bool isObject = !text.isEmpty() && parseError.error == QJsonParseError::NoError && doc.isObject();
+  const bool isObject = !text.isEmpty() && parseError.error == QJsonParseError::NoError && doc.isObject();
+  const QJsonObject answer = doc.object();
   QString failure;
   int resultCode = 0;
   if (isObject) {
-    answer = doc.object().toVariantMap();
     resultCode = VQValueReader::intValue(answer.value(QStringLiteral("resultCode")));
     if (resultCode == 0 || resultCode >= 1000000) {
-      const QVariant msg = answer.value(QStringLiteral("resultMsg"));
-      failure = VQValueReader::isText(msg) && !msg.toString().isEmpty() ? msg.toString()
+      const QJsonValue msg = answer.value(QStringLiteral("resultMsg"));
+      failure = msg.isString() && !msg.toString().isEmpty() ? msg.toString()
                                                                          : VQConstant::L(QStringLiteral("VQServer_Error"));
     }
   } else if (text.startsWith(QLatin1String("<html>"))) {
@@ -183,17 +182,16 @@ void VQServer::requestSuccess(VQConnection* task) {
   } else {
     // The answer text stays out of the log: several answers carry passwords or tokens.
     qInfo().noquote() << QStringLiteral("%1成功:%2").arg(task->action()).arg(resultCode);
-    const QVariant data = answer.value(QStringLiteral("data"));
-    const QVariantMap dict = data.toMap();
-    const QVariantList array = data.toList();
+    const QJsonValue data = answer.value(QStringLiteral("data"));
+    const QJsonObject dict = data.toObject();
+    const QJsonArray array = data.toArray();
     if (VQServerResult* receiver = receiverOf(task))
-      receiver->didServerResultSucces(task, VQValueReader::isObject(data) ? &dict : nullptr,
-                                      VQValueReader::isArray(data) ? &array : nullptr);
+      receiver->didServerResultSucces(task, data.isObject() ? &dict : nullptr, data.isArray() ? &array : nullptr);
   }
   forget(task);
 }
 
-void VQServer::doError(VQConnection* task, const QVariantMap* dict, const QString& resultMsg,
+void VQServer::doError(VQConnection* task, const QJsonObject* dict, const QString& resultMsg,
                        const QString& errorMsg) {
   Q_UNUSED(resultMsg);
   bool show = true;

@@ -10,8 +10,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
-#include <QVariantMap>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <memory>
 #include <vector>
@@ -62,7 +62,7 @@ class VQServer : public QObject, public VQConnectionDelegate {
   void requestError(VQConnection* task) override;
 
   // The failure path of a failed answer: the receiver may silence the alert with failureText.
-  void doError(VQConnection* task, const QVariantMap* dict, const QString& resultMsg, const QString& errorMsg);
+  void doError(VQConnection* task, const QJsonObject* dict, const QString& resultMsg, const QString& errorMsg);
   void doSaveImage(VQConnection* task);
   void doSaveVideoAudio(VQConnection* task);
 
