@@ -80,7 +80,7 @@ void createTable(SQLite::Database* db, const QString& peerId) {
   // every history page sorts the whole table.
   VQSql::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (messageId)")
                       .arg(VQSql::quoted(QStringLiteral("index_msg_%1_messageId").arg(peerId)), table));
-  VQSql::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (timeSend, messageNo)")
+  VQSql::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (timeSend, messageNo, type, fromUserId, toUserId)")
                       .arg(VQSql::quoted(QStringLiteral("index_msg_%1_timeSend").arg(peerId)), table));
 }
 
