@@ -57,8 +57,8 @@ QNetworkAccessManager& VQConnection::sharedHttpSessionManager() {
 }
 
 void VQConnection::setPostValue(const QVariant& value, const QString& key) {
-  if (VQValueReader::isNull(value) && !VQValueReader::isText(value)) return;
-  QString text = VQValueReader::textValue(value);
+  if (!value.isValid() || value.isNull()) return;
+  QString text = VQValueReader::textValue(QJsonValue::fromVariant(value));
   if (text.isNull()) text = value.toString();
   for (auto& p : params_) {
     if (p.first == key) {

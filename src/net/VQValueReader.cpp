@@ -1,8 +1,6 @@
 #include "VQValueReader.h"
 
 #include <QLocale>
-#include <QVariantList>
-#include <QVariantMap>
 
 #include <cmath>
 #include <limits>
@@ -25,74 +23,48 @@ qint64 leadingInteger(const QString& text) {
   }
   return negative ? -value : value;
 }
-
-qint64 fromDouble(double d) {
-  if (std::isnan(d)) return 0;
-  if (d >= 9.2e18) return std::numeric_limits<qint64>::max();
-  if (d <= -9.2e18) return std::numeric_limits<qint64>::min();
-  return qint64(d);
-}
 }  // namespace
 
-bool VQValueReader::isText(const QVariant& value) { return value.userType() == QMetaType::QString; }
-
-bool VQValueReader::isNumber(const QVariant& value) {
-  switch (value.userType()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return true;
-    default:
-      return false;
+qint64 VQValueReader::longValue(const QJsonValue& value) {
+  if (value.isString()) return leadingInteger(value.toString());
+  if (value.isBool()) return value.toBool() ? 1 : 0;
+  if (value.isDouble()) {
+    const double d = value.toDouble();
+    if (std::isnan(d)) return 0;
+    if (d >= 9.2e18) return std::numeric_limits<qint64>::max();
+    if (d <= -9.2e18) return std::numeric_limits<qint64>::min();
+    return qint64(d);
   }
-}
-
-bool VQValueReader::isNull(const QVariant& value) {
-  return !value.isValid() || value.userType() == QMetaType::Nullptr || value.isNull();
-}
-
-bool VQValueReader::isObject(const QVariant& value) { return value.userType() == QMetaType::QVariantMap; }
-bool VQValueReader::isArray(const QVariant& value) { return value.userType() == QMetaType::QVariantList; }
-
-qint64 VQValueReader::longValue(const QVariant& value) {
-  if (isText(value)) return leadingInteger(value.toString());
-  if (value.userType() == QMetaType::Double || value.userType() == QMetaType::Float)
-    return fromDouble(value.toDouble());
-  if (isNumber(value)) return value.toLongLong();
   return 0;
 }
 
-int VQValueReader::intValue(const QVariant& value) {
+int VQValueReader::intValue(const QJsonValue& value) {
   const qint64 v = longValue(value);
   if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
   if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
   return int(v);
 }
 
-bool VQValueReader::boolValue(const QVariant& value) {
-  if (isText(value)) {
+bool VQValueReader::boolValue(const QJsonValue& value) {
+  if (value.isString()) {
     const QString text = value.toString();
     if (text.isEmpty()) return false;
     const QChar c = text.at(0);
     return c == QLatin1Char('Y') || c == QLatin1Char('y') || c == QLatin1Char('T') || c == QLatin1Char('t') ||
            (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
   }
-  if (isNumber(value)) return value.toDouble() != 0.0;
+  if (value.isBool()) return value.toBool();
+  if (value.isDouble()) return value.toDouble() != 0.0;
   return false;
 }
 
-QString VQValueReader::textValue(const QVariant& value) {
-  if (isText(value)) return value.toString();
-  if (value.userType() == QMetaType::Bool) return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-  if (value.userType() == QMetaType::Double || value.userType() == QMetaType::Float) {
+QString VQValueReader::textValue(const QJsonValue& value) {
+  if (value.isString()) return value.toString();
+  if (value.isBool()) return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+  if (value.isDouble()) {
     const double d = value.toDouble();
     if (std::floor(d) == d && std::fabs(d) < 9e15) return QString::number(qint64(d));
     return QLocale::c().toString(d, 'g', QLocale::FloatingPointShortest);
   }
-  if (isNumber(value)) return value.toString();
   return QString();
 }

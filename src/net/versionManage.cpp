@@ -6,25 +6,12 @@
 #include <QHostAddress>
 #include <QUrl>
 
-#include <memory>
-
 #include "VQPaths.h"
 #include "VQPropertyList.h"
-#include "VQResetHooks.h"
+#include "VQSharedInstance.h"
 #include "VQValueReader.h"
 
 namespace {
-versionManage* installed = nullptr;
-std::unique_ptr<versionManage>& fallback() {
-  static std::unique_ptr<versionManage> instance;
-  static const bool hooked = [] {
-    VQResetHooks::add([] { fallback().reset(); });
-    return true;
-  }();
-  Q_UNUSED(hooked);
-  return instance;
-}
-
 using Getter = const QString& (versionManage::*)() const;
 using Setter = void (versionManage::*)(const QString&);
 struct TextKey {
@@ -61,10 +48,10 @@ bool isLoopbackHost(const QString& host) {
 
 // A member of "ios": texts as they are, numbers as decimal text; absent or null clears.
 // Objects and arrays are of the wrong kind.
-bool iosText(const QVariantMap& ios, const char* key, QString& out) {
-  const QVariant v = ios.value(QLatin1String(key));
-  if (VQValueReader::isObject(v) || VQValueReader::isArray(v)) return false;
-  out = VQValueReader::isNull(v) ? QString() : VQValueReader::textValue(v);
+bool iosText(const QJsonObject& ios, const char* key, QString& out) {
+  const QJsonValue v = ios.value(QLatin1String(key));
+  if (v.isObject() || v.isArray()) return false;
+  out = VQValueReader::textValue(v);
   return true;
 }
 }  // namespace
@@ -84,14 +71,8 @@ versionManage::versionManage() {
   website_ = VQServiceDefaults::website;
 }
 
-versionManage& versionManage::current() {
-  if (installed) return *installed;
-  auto& f = fallback();
-  if (!f) f = std::make_unique<versionManage>();
-  return *f;
-}
-
-void versionManage::setCurrent(versionManage* config) { installed = config; }
+versionManage& versionManage::current() { return VQSharedInstance<versionManage>::current(); }
+void versionManage::setCurrent(versionManage* config) { VQSharedInstance<versionManage>::setCurrent(config); }
 
 QString versionManage::serverListPath() { return VQPaths::documents() + QStringLiteral("/serverList.plist"); }
 QString versionManage::messagesPath() { return VQPaths::documents() + QStringLiteral("/messages.txt"); }
@@ -110,7 +91,7 @@ bool versionManage::mayReplaceAddress(const QString& current, const QString& val
   return isLoopbackHost(now.host());
 }
 
-void versionManage::didReceive(const QVariantMap& data) {
+void versionManage::didReceive(const QJsonObject& data) {
   setIsShowRedPacket(VQValueReader::textValue(data.value(QStringLiteral("displayRedPacket"))));
   // A value of the wrong kind stops the reading where it is met; what was set before stays.
   if (!applyIos(data.value(QStringLiteral("ios")))) return;
@@ -119,9 +100,9 @@ void versionManage::didReceive(const QVariantMap& data) {
   recordNotice();
 }
 
-bool versionManage::applyIos(const QVariant& value) {
-  if (value.isValid() && !VQValueReader::isObject(value)) return false;
-  const QVariantMap ios = value.toMap();
+bool versionManage::applyIos(const QJsonValue& value) {
+  if (!value.isUndefined() && !value.isObject()) return false;
+  const QJsonObject ios = value.toObject();
   QString text;
   if (!iosText(ios, "version", text)) return false;
   setTheNewVersion(text);
@@ -134,9 +115,9 @@ bool versionManage::applyIos(const QVariant& value) {
   return true;
 }
 
-bool versionManage::applyMoney(const QVariant& value) {
-  if (value.isValid() && !VQValueReader::isObject(value)) return false;
-  const QVariantMap money = value.toMap();
+bool versionManage::applyMoney(const QJsonValue& value) {
+  if (!value.isUndefined() && !value.isObject()) return false;
+  const QJsonObject money = value.toObject();
   auto integer = [&](const char* key) { return VQValueReader::intValue(money.value(QLatin1String(key))); };
   setMoney_audioMeeting(integer("audioMeeting"));
   setMoney_videoMeeting(integer("videoMeeting"));
@@ -149,10 +130,10 @@ bool versionManage::applyMoney(const QVariant& value) {
   return true;
 }
 
-void versionManage::applyTexts(const QVariantMap& data) {
+void versionManage::applyTexts(const QJsonObject& data) {
   for (const TextKey& k : kTextKeys) {
-    const QVariant v = data.value(QLatin1String(k.key));
-    if (!VQValueReader::isText(v)) continue;
+    const QJsonValue v = data.value(QLatin1String(k.key));
+    if (!v.isString()) continue;
     const QString text = v.toString();
     if (!mayReplaceAddress((this->*k.get)(), text)) {
       qWarning().noquote() << "config:" << k.key << "may not change from https to http; kept";
@@ -160,8 +141,8 @@ void versionManage::applyTexts(const QVariantMap& data) {
     }
     (this->*k.set)(text);
   }
-  const QVariant ping = data.value(QStringLiteral("xmppPingTime"));
-  if (VQValueReader::isText(ping) || VQValueReader::isNumber(ping)) setXMPPPingTime(VQValueReader::intValue(ping));
+  const QJsonValue ping = data.value(QStringLiteral("xmppPingTime"));
+  if (ping.isString() || ping.isDouble() || ping.isBool()) setXMPPPingTime(VQValueReader::intValue(ping));
 }
 
 void versionManage::recordNotice() {

@@ -5,8 +5,9 @@
 // the saved server list) and takes over every "config" answer on top of the values before it, so
 // readers always ask it at the moment they need an address.
 
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
-#include <QVariantMap>
 
 #include "VQProperty.h"
 
@@ -32,7 +33,7 @@ class versionManage {
   static void setCurrent(versionManage* config);
 
   // Applies one "config" answer's data object on top of the current values.
-  void didReceive(const QVariantMap& data);
+  void didReceive(const QJsonObject& data);
 
   // The version text without its dots, cut to three characters ("1.2.3" gives "123").
   static QString getVersion(const QString& version);
@@ -85,8 +86,8 @@ class versionManage {
   static bool mayReplaceAddress(const QString& current, const QString& value);
 
  private:
-  bool applyIos(const QVariant& ios);
-  bool applyMoney(const QVariant& money);
-  void applyTexts(const QVariantMap& data);
+  bool applyIos(const QJsonValue& ios);
+  bool applyMoney(const QJsonValue& money);
+  void applyTexts(const QJsonObject& data);
   void recordNotice();
 };

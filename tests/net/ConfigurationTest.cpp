@@ -11,7 +11,7 @@
 #include "versionManage.h"
 
 namespace {
-QVariantMap json(const char* text) { return QJsonDocument::fromJson(text).object().toVariantMap(); }
+QJsonObject json(const char* text) { return QJsonDocument::fromJson(text).object(); }
 
 void writeServerList(const QByteArray& body) {
   QDir().mkpath(VQPaths::documents());
@@ -152,7 +152,7 @@ TEST(Configuration, AnswerMayNotTurnHttpsIntoPlainHttpExceptOnLoopback) {
   };
   for (const auto& c : cases) {
     versionManage config;
-    QVariantMap data;
+    QJsonObject data;
     data["apiUrl"] = c.value;
     data["jitsiServer"] = c.value;
     config.didReceive(data);
