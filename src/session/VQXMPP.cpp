@@ -342,6 +342,14 @@ void VQXMPP::addSomeBody(const QString& userId) {
 
 QString VQXMPP::applicationDocumentsDirectory() { return VQPaths::documents(); }
 
+void VQXMPP::didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
+  if (task && task->action() == QLatin1String("tigase/deleteMsg")) {
+    qInfo("tigase/deleteMsg succeeded");
+    return;
+  }
+  if (dict && !dict->isEmpty()) VQUserObject::userFromDictionary(dict->toVariantMap())->insert();
+}
+
 // ---- sending, receipts and resend ----
 
 void VQXMPP::sendMessage(const std::shared_ptr<VQMessageObject>& message, const QString& roomJid) {

@@ -25,6 +25,7 @@
 
 #include "VQMessageSender.h"
 #include "VQScheduler.h"
+#include "VQServerResult.h"
 #include "VQSessionControl.h"
 
 class QSslSocket;
@@ -64,7 +65,7 @@ inline const QString caCertificates = QStringLiteral("xmppCaCertificates");
 inline const QString allowPlainLoopback = QStringLiteral("xmppAllowPlainLoopback");
 }  // namespace VQXmppSettingsKey
 
-class VQXMPP : public QObject, public VQMessageSender, public VQSessionControl {
+class VQXMPP : public QObject, public VQMessageSender, public VQSessionControl, public VQServerResult {
   Q_OBJECT
  public:
   static constexpr int kDefaultPort = 5222;
@@ -150,6 +151,9 @@ class VQXMPP : public QObject, public VQMessageSender, public VQSessionControl {
   void fetchUser(const QString& userId) {}
   void inviteGroup() {}
   static QString applicationDocumentsDirectory();
+  // No request names the session as its receiver: "tigase/deleteMsg" is logged, and a user in the
+  // answer's data is stored as a contact row.
+  void didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray* array) override;
 
  private:
   VQXMPP();
