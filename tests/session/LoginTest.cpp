@@ -6,6 +6,7 @@
 
 #include "SessionTestBase.h"
 #include "VQConstant.h"
+#include "VQNewMessageBurst.h"
 #include "VQServer.h"
 #include "VQXMPP.h"
 #include "md5.h"
@@ -97,6 +98,8 @@ TEST_F(LoginTest, LogoutFromTheStatusMenuPostsTwiceAndArmsNoRetry) {
   ASSERT_TRUE(waitFor([&] { return hasPresence(*bob, "10001@im.test/tarnel", QXmppPresence::Available); }));
   loginPosts.clear();
 
+  VQNewMessageBurst::sharedInstance().countAnnounced();
+  ASSERT_EQ(session().newMsgCount(), 1);
   clock.set(1700000500.0);
   session().setIsReconnect(false);
   session().logout();
@@ -105,6 +108,7 @@ TEST_F(LoginTest, LogoutFromTheStatusMenuPostsTwiceAndArmsNoRetry) {
   EXPECT_EQ(session().reconnectTimer(), 0u);
   EXPECT_EQ(scheduler.pendingCount(), 0);
   EXPECT_DOUBLE_EQ(VQServer::current().lastOfflineTime(), 1700000500.0);
+  EXPECT_EQ(session().newMsgCount(), 0) << "the burst holds back again";
   EXPECT_TRUE(waitFor([&] { return hasPresence(*bob, "10001@im.test/tarnel", QXmppPresence::Unavailable); }));
 
   scheduler.advance(60000);
