@@ -54,9 +54,10 @@ void VQAlertPresenter::showNext() {
     showNext();
   });
   // A box that goes away without an answer (its window closed) still lets the next one through.
+  // Its window may be in the middle of going away: the next box waits until that is over.
   connect(box, &QObject::destroyed, this, [this] {
     box_ = nullptr;
-    showNext();
+    QMetaObject::invokeMethod(this, &VQAlertPresenter::showNext, Qt::QueuedConnection);
   });
   box->open();
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "VQAlertPresenter.h"
 
 namespace {
@@ -92,5 +94,20 @@ TEST_F(AlertPresenterTest, AnEmptyTextShowsOnlyTheButton) {
   presenter.showAlert(QString());
   EXPECT_EQ(shownText(), QString());
   EXPECT_EQ(shownButtons(), QStringList{QStringLiteral("确定")});
+}
+}  // namespace
+
+namespace {
+TEST(AlertPresenter, AWindowThatGoesAwayTakesItsBoxButNotTheQueue) {
+  auto window = std::make_unique<QWidget>();
+  window->show();
+  VQAlertPresenter presenter(window.get());
+  presenter.showAlert(QStringLiteral("first"));
+  presenter.showAlert(QStringLiteral("second"));
+  window.reset();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return presenter.currentBox() != nullptr; }, 2000));
+  EXPECT_EQ(presenter.currentBox()->text(), QStringLiteral("second"));
+  presenter.currentBox()->buttons().first()->click();
+  EXPECT_EQ(presenter.currentBox(), nullptr);
 }
 }  // namespace
