@@ -18,7 +18,7 @@ class VQFileLayout {
   static QString userDatabase(const QString& userId);
 
   // <home>/tmp/<userId>/: the user's attachments, downloaded voice clips and videos, and the
-  // first-frame pictures of videos. The one-argument-less form uses the user default "myUserId".
+  // first-frame pictures of videos. Without an argument: the user default "myUserId".
   static QString userTmpFolder();
   static QString userTmpFolder(const QString& userId);
 
