@@ -4,10 +4,10 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <SQLiteCpp/Database.h>
 
+#include "VQMyTools.h"
 #include "VQResetHooks.h"
 #include "VQSql.h"
 #include "VQUserDefaults.h"
@@ -46,22 +46,6 @@ QString languageColumn(const QString& code) {
 QString telAreaColumn(const QString& column) {
   return column == QLatin1String("zh") || column == QLatin1String("big5") ? column
                                                                            : QStringLiteral("en");
-}
-
-// The system's first preferred language as "zh", "big5" or "en". Linux names Chinese by region
-// ("zh-CN", "zh-TW"), not by script, so the locale's script decides between Simplified and
-// Traditional.
-QString currentSysLanguage() {
-  const QStringList langs = QLocale::system().uiLanguages();
-  if (langs.isEmpty()) return QStringLiteral("en");
-  const QLocale first(langs.first());
-  if (first.language() != QLocale::Chinese) return QStringLiteral("en");
-  return first.script() == QLocale::TraditionalChineseScript ? QStringLiteral("big5")
-                                                              : QStringLiteral("zh");
-}
-
-bool isChineseLanguage(const QString& code) {
-  return code == QLatin1String("zh") || code == QLatin1String("big5");
 }
 
 // A LIKE pattern matching text anywhere; text's own wildcards match only themselves.
@@ -113,7 +97,7 @@ QString VQConstant::defaultDatabasePath() {
 
 VQConstant::VQConstant(const QString& databasePath, std::function<QString()> systemLanguage)
     : path_(databasePath.isEmpty() ? defaultDatabasePath() : databasePath),
-      systemLanguage_(systemLanguage ? std::move(systemLanguage) : currentSysLanguage) {
+      systemLanguage_(systemLanguage ? std::move(systemLanguage) : VQMyTools::getCurrentSysLanguage) {
   chooseLanguage();
   getData();
 }
@@ -294,7 +278,7 @@ VQConstant::TelAreaEntry telAreaEntry(const VQSql::Row& row) {
 
 void VQConstant::getTelArea() {
   telArea_.clear();
-  const QString order = isChineseLanguage(sysLanguage_) ? QStringLiteral("prefix") : QStringLiteral("en");
+  const QString order = VQMyTools::isChineseLanguage(sysLanguage_) ? QStringLiteral("prefix") : QStringLiteral("en");
   const auto rows = VQSql::query(db(), QStringLiteral("select * from SMS_country order by %1").arg(order));
   if (!rows) return;
   for (const VQSql::Row& row : *rows) telArea_.append(telAreaEntry(row));

@@ -41,7 +41,7 @@ class VQConstant {
   static QString defaultDatabasePath();
 
   // databasePath empty: defaultDatabasePath(). systemLanguage answers "zh", "big5" or "en" when
-  // "kLocalLanguage" is absent; empty: the system's preferred languages decide.
+  // "kLocalLanguage" is absent; empty: VQMyTools::getCurrentSysLanguage.
   explicit VQConstant(const QString& databasePath = QString(),
                       std::function<QString()> systemLanguage = {});
   ~VQConstant();

@@ -11,7 +11,10 @@
 
 #include <cmath>
 
+#include "DESUtil.h"
+#include "TimeUtil.h"
 #include "VQClock.h"
+#include "VQConstant.h"
 #include "VQNotificationCenter.h"
 #include "VQRoomRemind.h"
 #include "VQSql.h"
@@ -24,8 +27,7 @@ const QString kFriendProtocolAccount = QStringLiteral("10001");
 const QString kSystemAccount = QStringLiteral("10000");
 const QString kBlogAccount = QStringLiteral("10002");
 
-// The text of a localisation key in the current language.
-QString localized(const QString& key) { return key + QStringLiteral("SQL错误"); }  // pending the constants reader
+QString localized(const QString& key) { return VQConstant::L(key); }
 
 QString myUserId() { return VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserId); }
 
@@ -79,7 +81,7 @@ void createTable(SQLite::Database* db, const QString& peerId) {
   // every history page sorts the whole table.
   VQSql::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (messageId)")
                       .arg(VQSql::quoted(QStringLiteral("index_msg_%1_messageId").arg(peerId)), table));
-  VQSql::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (timeSend, messageNo)")
+  VQSql::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (timeSend, messageNo, type, fromUserId, toUserId)")
                       .arg(VQSql::quoted(QStringLiteral("index_msg_%1_timeSend").arg(peerId)), table));
 }
 
@@ -142,7 +144,7 @@ bool VQMessageObject::isAtMe() const {
 // ---- store ----
 
 void VQMessageObject::setMsgId() {
-  messageId_ = QString::fromLatin1(QUuid::createUuid().toRfc4122().toHex());
+  messageId_ = QUuid::createUuid().toString(QUuid::Id128);
 }
 
 bool VQMessageObject::insert(const QString& roomId) {
@@ -493,15 +495,9 @@ QJsonObject parseObject(const QString& text) {
   return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
-// Outgoing cipher: the send time, "%f", is the key argument.
+// The outgoing cipher takes the send time, written "%f", as its key argument.
 QString encipher(const QString& content, std::optional<double> timeSend) {
-  return QString();  // pending the cipher
-}
-
-// Incoming cipher with the per-message key: md5 of the key piece, the whole seconds of the send
-// time and the message id.
-QString decipher(const QString& text, qint64 wholeSeconds, const QString& messageId) {
-  return QString();  // pending the cipher
+  return DESUtil::encryptDESStr(content, QString::asprintf("%f", timeSend.value_or(0.0)));
 }
 
 // The leading integer of a text, as the other clients read ids ("0" when there is none).
@@ -589,7 +585,8 @@ void VQMessageObject::fromDictionary(const QJsonObject& b, const QString& stanza
   if (*isEncrypt_) {
     QString keyId = jsonText(b.value(QStringLiteral("messageId")));
     if (keyId.isEmpty()) keyId = stanzaId;
-    const QString plain = decipher(received, jsonInteger(b.value(QStringLiteral("timeSend"))).value_or(0), keyId);
+    const QString key = DESUtil::messageKey(jsonNumber(b.value(QStringLiteral("timeSend"))).value_or(0.0), keyId);
+    const QString plain = DESUtil::decryptDESStr(received, key);
     if (!plain.isEmpty()) content_ = plain;
   }
   isReadDel_ = jsonTrue(b.value(QStringLiteral("isReadDel")));
@@ -724,7 +721,7 @@ bool VQMessageObject::doNewRemindMsg() {
       text = actor + localized(QStringLiteral("VQMessageObject_Yes")) + target;
       if (until != 0) {
         text += localized(QStringLiteral("VQMessageObject_SetGagWithTime")) +
-                QDateTime::fromSecsSinceEpoch(until).toString(QStringLiteral("MM-dd HH:mm"));
+                TimeUtil::formatDate(QDateTime::fromSecsSinceEpoch(until), QStringLiteral("MM-dd HH:mm"));
       } else {
         text += localized(QStringLiteral("VQMessageObject_CancelGag"));
       }
