@@ -21,12 +21,6 @@ VQUserPtr person(const QString& id, int status, double timeCreate = 0) {
   if (timeCreate != 0) u->timeCreate = timeCreate;
   return u;
 }
-
-QStringList ids(const VQUserList& list) {
-  QStringList out;
-  for (const auto& u : list) out << u->userId;
-  return out;
-}
 }  // namespace
 
 class ContactRows : public StoreTest {};

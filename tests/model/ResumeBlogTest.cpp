@@ -86,4 +86,11 @@ TEST_F(ResumeAndBlog, BlogRecordFromANotice) {
   EXPECT_EQ(b.userId, "10002");
   EXPECT_EQ(b.msgId, "blog-7");
   EXPECT_EQ(b.time, clock.now());
+
+  m->doReceiveNewBlog();
+  auto other = received("30000001", 603);
+  other->doReceiveNewBlog();  // only the blog account's notices count
+  const auto stored = VQBlogObject::sharedInstance()->getBlogIds(0);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0]->msgId, "blog-7");
 }

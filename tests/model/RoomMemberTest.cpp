@@ -56,7 +56,7 @@ class FakeImageCache : public VQImageCache {
   std::vector<Load> loads;
 };
 
-QColor pixel(const QLabel& label, int x, int y) { return label.pixmap()->toImage().pixelColor(x, y); }
+QColor pixel(const QLabel& label, int x, int y) { return label.pixmap(Qt::ReturnByValue).toImage().pixelColor(x, y); }
 }  // namespace
 
 class Rooms : public StoreTest {

@@ -19,10 +19,17 @@
 #include "VQSql.h"
 #include "VQUserDb.h"
 #include "VQUserDefaults.h"
+#include "VQUserObject.h"
 
 // Readable failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(", ").toStdString() << ']'; }
+
+inline QStringList ids(const VQUserList& list) {
+  QStringList out;
+  for (const auto& u : list) out << u->userId;
+  return out;
+}
 
 class RecordingSender : public VQMessageSender {
  public:
