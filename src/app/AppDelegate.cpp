@@ -5,9 +5,12 @@
 
 #include "VQAlertService.h"
 #include "VQConstant.h"
+#include "VQKeychainCredentialStore.h"
 #include "VQPaths.h"
 #include "VQServer.h"
 #include "VQSessionControl.h"
+#include "VQUserObject.h"
+#include "roomData.h"
 #include "versionManage.h"
 
 namespace {
@@ -19,6 +22,7 @@ AppDelegate::AppDelegate() {
 }
 
 AppDelegate::~AppDelegate() {
+  if (credentialStore_) VQCredentialStore::setCurrent(nullptr);
   if (monitoring_) VQReachability::current().stopMonitoring();
   if (config_) versionManage::setCurrent(nullptr);
   if (vqServer_) VQServer::setCurrent(nullptr);
@@ -26,6 +30,11 @@ AppDelegate::~AppDelegate() {
 }
 
 AppDelegate* AppDelegate::shared() { return sharedDelegate; }
+
+void AppDelegate::installPlatformServices() {
+  credentialStore_ = std::make_unique<VQKeychainCredentialStore>();
+  VQCredentialStore::setCurrent(credentialStore_.get());
+}
 
 void AppDelegate::applicationDidFinishLaunching() {
   qInfo().noquote() << VQPaths::documents();
@@ -35,6 +44,12 @@ void AppDelegate::applicationDidFinishLaunching() {
   VQServer::setCurrent(vqServer_.get());
   config_ = std::make_unique<versionManage>();
   versionManage::setCurrent(config_.get());
+  // The model reads these through hooks, since it cannot reach the layers above it.
+  roomData::setAvatarBaseUrlSource([] { return versionManage::current().downloadAvatarUrl(); });
+  VQUserObject::setCurrentPositionSource([] {
+    const VQServer& server = VQServer::current();
+    return std::make_pair(server.latitude(), server.longitude());
+  });
   networkStatusChange();
 }
 

@@ -12,6 +12,7 @@
 #include "VQReachability.h"
 
 class VQConstant;
+class VQCredentialStore;
 class VQServer;
 class versionManage;
 
@@ -23,6 +24,10 @@ class AppDelegate : public QObject {
 
   // The delegate of the run; null before one exists.
   static AppDelegate* shared();
+
+  // Installs the desktop's real services where the platform layer has stand-ins (the Secret
+  // Service credential store). main() calls it before launching; tests keep their doubles.
+  void installPlatformServices();
 
   // The launch sequence: the constants reader, the API client (which reads the saved session),
   // the configuration, then reachability monitoring. Later steps rely on the earlier ones.
@@ -52,5 +57,6 @@ class AppDelegate : public QObject {
   VQConstant* vqConstant_ = nullptr;
   std::unique_ptr<VQServer> vqServer_;
   std::unique_ptr<versionManage> config_;
+  std::unique_ptr<VQCredentialStore> credentialStore_;
   bool monitoring_ = false;
 };

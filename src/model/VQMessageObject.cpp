@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "DESUtil.h"
+#include "TimeUtil.h"
 #include "VQClock.h"
 #include "VQConstant.h"
 #include "VQNotificationCenter.h"
@@ -143,7 +144,7 @@ bool VQMessageObject::isAtMe() const {
 // ---- store ----
 
 void VQMessageObject::setMsgId() {
-  messageId_ = QString::fromLatin1(QUuid::createUuid().toRfc4122().toHex());
+  messageId_ = QUuid::createUuid().toString(QUuid::Id128);
 }
 
 bool VQMessageObject::insert(const QString& roomId) {
@@ -720,7 +721,7 @@ bool VQMessageObject::doNewRemindMsg() {
       text = actor + localized(QStringLiteral("VQMessageObject_Yes")) + target;
       if (until != 0) {
         text += localized(QStringLiteral("VQMessageObject_SetGagWithTime")) +
-                QDateTime::fromSecsSinceEpoch(until).toString(QStringLiteral("MM-dd HH:mm"));
+                TimeUtil::formatDate(QDateTime::fromSecsSinceEpoch(until), QStringLiteral("MM-dd HH:mm"));
       } else {
         text += localized(QStringLiteral("VQMessageObject_CancelGag"));
       }

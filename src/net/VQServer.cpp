@@ -54,7 +54,7 @@ bool writeAtomically(const QString& path, const QByteArray& bytes) {
 }
 }  // namespace
 
-VQServer::VQServer() = default;
+VQServer::VQServer() { startSession(); }
 
 VQServer::~VQServer() {
   for (const auto& c : arrayConnections_) {

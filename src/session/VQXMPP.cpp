@@ -20,6 +20,7 @@
 #include "VQConstant.h"
 #include "VQKeepAlive.h"
 #include "VQMessageObject.h"
+#include "VQNewMessageBurst.h"
 #include "VQNotificationCenter.h"
 #include "VQNotificationNames.h"
 #include "VQPaths.h"
@@ -75,8 +76,11 @@ bool VQXMPP::exists() { return instance != nullptr; }
 VQXMPP::VQXMPP() {
   isLogined_ = VQLoginStateOffline;
   isEncryptAll_ = VQUserDefaults::standard().boolForKey(VQDefaultsKey::isEncrypt);
-  newMsgCount_ = 0;
   isReconnect_ = true;
+  VQNotificationCenter::defaultCenter().addObserver(this, VQNote::kCellReadDelNotification,
+                                                    [this](const VQNotification& note) {
+                                                      readDelete(note.objectAs<VQMessagePtr>());
+                                                    });
   VQMessageSender::setCurrent(this);
   VQUserDb& db = VQUserDb::sharedInstance();
   db.setOpenedHook([] {
@@ -225,7 +229,7 @@ void VQXMPP::doLogin() {
 
 void VQXMPP::logout() {
   if (isLogined_ == VQLoginStateConnecting) return;
-  newMsgCount_ = 0;
+  VQNewMessageBurst::sharedInstance().reset();
   if (isLogined_ == VQLoginStateOnline) VQServer::current().setLastOfflineTime(VQClock::nowSeconds());
   isLogined_ = VQLoginStateOffline;
   notify();
@@ -333,6 +337,14 @@ SQLite::Database* VQXMPP::openUserDb(const QString& userId) { return VQUserDb::s
 void VQXMPP::getBlackList() {
   blackList_.clear();
   for (const VQUserPtr& user : VQUserObject::sharedInstance()->fetchAllBlackFromLocal()) blackList_.insert(user->userId);
+}
+
+int VQXMPP::newMsgCount() const { return VQNewMessageBurst::sharedInstance().newMsgCount(); }
+double VQXMPP::lastNewMsgTime() const { return VQNewMessageBurst::sharedInstance().lastNewMsgTime(); }
+void VQXMPP::notifyNewMsg() { VQNewMessageBurst::sharedInstance().burstEnd(); }
+
+void VQXMPP::readDelete(const std::shared_ptr<VQMessageObject>& message) {
+  if (message) message->deleteMessage();
 }
 
 void VQXMPP::addSomeBody(const QString& userId) {

@@ -88,6 +88,11 @@ TEST_F(MessageStore, HostilePeerIdsNameTheirOwnQuotedTableAndChangeNothingElse) 
     auto m = message(id, kMe, 1, id);
     ASSERT_TRUE(m->insert()) << id.toStdString();
     ASSERT_TRUE(tableExists(id)) << id.toStdString();
+    EXPECT_EQ(VQSql::scalar(db(), "SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name=? AND sql IS NOT NULL",
+                            {QString("msg_") + id})
+                  .toInt(),
+              2)
+        << id.toStdString();
     const VQMessageList page = VQMessageObject::sharedInstance()->fetchMessageListWithUser(id, 0);
     ASSERT_EQ(page.size(), 1u) << id.toStdString();
     EXPECT_EQ(page[0]->fromUserId(), id);
