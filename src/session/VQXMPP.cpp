@@ -20,6 +20,7 @@
 #include "VQConstant.h"
 #include "VQKeepAlive.h"
 #include "VQMessageObject.h"
+#include "VQMessageDispatcher.h"
 #include "VQNewMessageBurst.h"
 #include "VQNotificationCenter.h"
 #include "VQNotificationNames.h"
@@ -31,6 +32,7 @@
 #include "VQUserObject.h"
 #include "VQUserDb.h"
 #include "VQUserDefaults.h"
+#include "VQRoomPool.h"
 #include "VQXmppAddress.h"
 #include "md5.h"
 #include "versionManage.h"
@@ -73,7 +75,7 @@ VQXMPP& VQXMPP::sharedInstance() {
 
 bool VQXMPP::exists() { return instance != nullptr; }
 
-VQXMPP::VQXMPP() {
+VQXMPP::VQXMPP() : dispatcher_(std::make_unique<VQMessageDispatcher>(*this)) {
   isLogined_ = VQLoginStateOffline;
   isEncryptAll_ = VQUserDefaults::standard().boolForKey(VQDefaultsKey::isEncrypt);
   isReconnect_ = true;
@@ -145,6 +147,7 @@ void VQXMPP::setupStream() {
     if (error == QXmppClient::XmppStreamError) didReceiveStreamError();
   });
   QObject::connect(stream_, &QXmppClient::messageReceived, this, &VQXMPP::didReceiveMessage);
+  roomPool_ = new VQRoomPool(stream_, this);
 
   // QXmpp checks the certificate against the domain; the name we expect is set on the socket
   // once it is connected, before the stream asks for TLS.
@@ -224,6 +227,7 @@ void VQXMPP::doLogin() {
   pingTimeoutCount_ = 0;
   authRefused_ = false;
   isLogined_ = VQLoginStateOnline;
+  if (roomPool_) roomPool_->createAll();
   notify();
 }
 
@@ -234,6 +238,7 @@ void VQXMPP::logout() {
   isLogined_ = VQLoginStateOffline;
   notify();
   disconnect();
+  if (roomPool_) roomPool_->deleteAll();
 }
 
 void VQXMPP::cancelReconnect() {
@@ -501,4 +506,5 @@ void VQXMPP::didReceiveMessage(const QXmppMessage& stanza) {
     didReceiveReceipt(stanza.receiptId());
     return;
   }
+  dispatcher_->didReceiveMessage(stanza);
 }

@@ -34,6 +34,8 @@ class QXmppLogger;
 class QXmppMessage;
 class QXmppRosterManager;
 class VQKeepAlive;
+class VQMessageDispatcher;
+class VQRoomPool;
 class VQMessageObject;
 namespace SQLite {
 class Database;
@@ -114,6 +116,10 @@ class VQXMPP : public QObject, public VQMessageSender, public VQSessionControl, 
   QXmppClient* stream() const { return stream_; }
   QXmppRosterManager* roster() const { return roster_; }
   VQKeepAlive* keepAlive() const { return keepAlive_; }
+  // The group rooms of this login: filled after each login, emptied at each logout.
+  VQRoomPool* roomPool() const { return roomPool_; }
+  // Everything received that is not a receipt reply goes there.
+  VQMessageDispatcher& dispatcher() { return *dispatcher_; }
 
   // ---- shared state ----
   SQLite::Database* openUserDb(const QString& userId);
@@ -184,6 +190,8 @@ class VQXMPP : public QObject, public VQMessageSender, public VQSessionControl, 
   QXmppClient* stream_ = nullptr;
   QXmppRosterManager* roster_ = nullptr;
   VQKeepAlive* keepAlive_ = nullptr;
+  VQRoomPool* roomPool_ = nullptr;
+  std::unique_ptr<VQMessageDispatcher> dispatcher_;
   QXmppLogger* logger_ = nullptr;
   QSslSocket* socket_ = nullptr;
   QString hostName_;

@@ -1,0 +1,231 @@
+#include "VQMessageDispatcher.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QXmppMessage.h>
+#include <QXmppUtils.h>
+
+#include "VQConstant.h"
+#include "VQFriendObject.h"
+#include "VQMessageObject.h"
+#include "VQNotificationCenter.h"
+#include "VQNotificationNames.h"
+#include "VQSql.h"
+#include "VQUserDb.h"
+#include "VQUserDefaults.h"
+#include "VQUserObject.h"
+#include "VQValueReader.h"
+#include "VQXMPP.h"
+
+namespace {
+QString myUserId() { return VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserId); }
+
+// An id "read as an integer" the way the other clients read it: its leading decimal number.
+bool isUsableId(const QString& id) { return VQValueReader::intValue(QJsonValue(id)) >= 1; }
+
+bool isReadAndDeleteMedia(const VQMessageObject& m) {
+  const int t = m.type();
+  return m.isReadDel().value_or(false) &&
+         (t == VQMessageType::kImage || t == VQMessageType::kVoice || t == VQMessageType::kVideo);
+}
+
+void post(const QString& name, const std::shared_ptr<VQMessageObject>& message) {
+  VQNotificationCenter::defaultCenter().post(name, message);
+}
+}  // namespace
+
+VQMessageDispatcher::VQMessageDispatcher(VQXMPP& session) : session_(session) {}
+
+void VQMessageDispatcher::didReceiveMessage(const QXmppMessage& stanza) {
+  const QString stanzaId = stanza.id();
+  const QString fromId = VQXMPP::getUserId(stanza.from());
+  const QString toId = VQXMPP::getUserId(stanza.to());
+
+  if (session_.blackList().contains(fromId)) return;
+
+  QJsonParseError error{};
+  const QJsonDocument json = QJsonDocument::fromJson(stanza.body().toUtf8(), &error);
+  if (stanza.body().isEmpty() || error.error != QJsonParseError::NoError || !json.isObject()) return;
+
+  const bool group = stanza.type() == QXmppMessage::GroupChat;
+  if (!group && stanza.type() != QXmppMessage::Chat) return;
+
+  const QJsonObject body = json.object();
+  auto message = std::make_shared<VQMessageObject>();
+  message->fromDictionary(body, stanzaId);
+
+  // The server vouches for the address, the body only for itself.
+  const QString claimed = message->fromUserId();
+  if (isUsableId(claimed)) {
+    const QString stamped = group ? QXmppUtils::jidToResource(stanza.from()) : fromId;
+    const bool ownAccount = !group && fromId == myUserId();
+    if (claimed != stamped && !ownAccount) {
+      qWarning().noquote() << QStringLiteral("dropped message %1 from %2 claiming to be from %3")
+                                  .arg(stanzaId, stanza.from(), claimed);
+      return;
+    }
+  }
+
+  message->setMessageId(!stanzaId.isEmpty() ? stanzaId : VQValueReader::textValue(body.value("messageId")));
+  message->setIsDelay(stanza.stamp().isValid());
+  if (!isUsableId(message->toUserId())) message->setToUserId(toId);
+  if (!isUsableId(message->fromUserId())) message->setFromUserId(fromId);
+
+  // Our own copy of a message we sent names us as sender: we are no contact of ours.
+  if (!group && !message->fromUserName().isEmpty() && message->fromUserId() != myUserId()) saveFromUser(*message);
+
+  switch (message->type()) {
+    case VQMessageType::kRead:
+      readNotice(stanza, message, group, fromId);
+      return;
+    case VQMessageType::kNone:
+      return;
+    case VQMessageType::kWithdraw:
+      withdraw(stanza, message, group, fromId);
+      return;
+    default:
+      if (group)
+        groupchat(message, fromId);
+      else
+        chat(stanza, message);
+  }
+}
+
+void VQMessageDispatcher::readNotice(const QXmppMessage& stanza, const std::shared_ptr<VQMessageObject>& notice,
+                                     bool group, const QString& roomId) {
+  session_.sendMsgReceipt(stanza);
+  bool stored;
+  if (group) {
+    notice->setIsGroup(true);
+    notice->setToUserId(roomId);
+    stored = notice->insert(roomId);
+  } else {
+    stored = notice->insert();
+  }
+  // A room hands our own notices back: they are kept, not applied again.
+  if (!stored || notice->fromUserId() == myUserId()) return;
+  notice->updateIsReadWithContent();
+  post(VQNote::MessageReadTypeNotification, notice);
+  for (const auto& m : notice->fetchAllMessageListWithUser(notice->fromUserId()))
+    if (m->messageId() == notice->content() && isReadAndDeleteMedia(*m)) m->deleteMessage();
+}
+
+void VQMessageDispatcher::withdraw(const QXmppMessage& stanza, const std::shared_ptr<VQMessageObject>& message,
+                                   bool group, const QString& roomId) {
+  auto notice = std::make_shared<VQMessageObject>();
+  notice->setIsShowTime(false);
+  notice->setMessageId(message->content());
+  if (group) {
+    notice->setIsGroup(true);
+    message->setToUserId(roomId);
+  } else {
+    session_.sendMsgReceipt(stanza);
+  }
+  notice->setType(VQMessageType::kRemind);
+  notice->setContent(message->fromUserName() + VQConstant::L(QStringLiteral("VQ_OtherWithdraw")));
+  notice->setFromUserId(message->fromUserId());
+  notice->setToUserId(message->toUserId());
+
+  // Only the sender of a message may take it back.
+  if (const auto stored = findMessageWithUserId(notice->getTableName(), notice->messageId())) {
+    if (stored->fromUserId() != message->fromUserId()) {
+      qWarning().noquote() << QStringLiteral("ignored withdrawal of message %1 by %2, sent by %3")
+                                  .arg(notice->messageId(), message->fromUserId(), stored->fromUserId());
+      return;
+    }
+    notice->update();
+  }
+  notice->updateLastSend(0);
+  post(VQNote::kXMPPMessageWithdrawNotification, notice);
+}
+
+void VQMessageDispatcher::chat(const QXmppMessage& stanza, const std::shared_ptr<VQMessageObject>& message) {
+  session_.sendMsgReceipt(stanza);
+  const int type = message->type();
+  if (type == VQMessageType::kTyping) {
+    post(VQNote::kXMPPMessageEnteringNotification, message);
+    return;
+  }
+  if (message->isAddFriendMsg()) {
+    doReceiveFriendRequest(message);
+    return;
+  }
+  if (type == VQMessageType::kFileUpload || type == VQMessageType::kFileDelete || type == VQMessageType::kFileDownload) {
+    message->doGroupFileMsg();
+    return;
+  }
+  // A known id is refused by the store but still refreshes the row and is announced again.
+  message->insert();
+  message->updateLastSend(1);
+  message->notifyNewMsg();
+}
+
+void VQMessageDispatcher::groupchat(const std::shared_ptr<VQMessageObject>& message, const QString& roomId) {
+  if (message->toUserId() == myUserId() && message->type() == VQRoomControlMsgType::kDeleteMember)
+    VQUserObject::deleteUserAndMsg(message->objectId());
+  message->setIsGroup(true);
+  message->setToUserId(roomId);
+  message->insert(roomId);
+  message->updateLastSend(1);
+  message->notifyNewMsg();
+}
+
+void VQMessageDispatcher::doReceiveFriendRequest(const std::shared_ptr<VQMessageObject>& message) {
+  const int type = message->type();
+  if (type == VQAddFriendMsgType::kSayHello || type == VQAddFriendMsgType::kFeedback) {
+    // The greeting also stands in the sender's conversation, as a text already read.
+    message->setType(VQMessageType::kText);
+    message->setIsRead(true);
+    message->insert();
+    message->setType(type);
+  }
+  auto request = std::make_shared<VQFriendObject>();
+  request->loadFromMessageObj(*message);
+  request->doWriteDb();
+  request->notifyNewRequest();
+  message->setContent(request->getLastContent());
+  message->updateLastSend(1);
+  message->notifyNewMsg();
+}
+
+namespace {
+void saveContact(const QString& userId, const QString& name) {
+  VQUserObject row;
+  row.userId = userId;
+  if (row.haveTheUser()) return;
+  row.userNickname = name;
+  row.userDescription = name;
+  row.insert();
+}
+}  // namespace
+
+void VQMessageDispatcher::saveFromUser(const VQMessageObject& message) {
+  saveContact(message.fromUserId(), message.fromUserName());
+}
+
+void VQMessageDispatcher::saveToUser(const VQMessageObject& message) {
+  saveContact(message.toUserId(), message.toUserName());
+}
+
+bool VQMessageDispatcher::deleteMessageWithUserId(const QString& userId, const QString& messageId) {
+  if (myUserId().isEmpty()) return false;
+  VQMessageObject m;
+  m.setFromUserId(myUserId());
+  m.setToUserId(userId);
+  m.setMessageId(messageId);
+  return m.deleteMessage();
+}
+
+std::shared_ptr<VQMessageObject> VQMessageDispatcher::findMessageWithUserId(const QString& userId,
+                                                                             const QString& messageId) {
+  if (userId.isEmpty() || messageId.isEmpty()) return nullptr;
+  const auto rows = VQSql::query(
+      VQUserDb::currentDb(),
+      QStringLiteral("SELECT * FROM %1 WHERE messageId=? LIMIT 1").arg(VQSql::quoted(QStringLiteral("msg_") + userId)),
+      {messageId});
+  if (!rows || rows->empty()) return nullptr;
+  auto m = std::make_shared<VQMessageObject>();
+  m->fromRs(rows->front());
+  return m;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// What the session does with every received message stanza that is not a receipt reply (the
+// session settles those itself first): the blacklist, the body checks, the message record, and the
+// handling by type, from read notices and withdrawals to stored and announced messages.
+//
+// Identity comes from the addresses the server stamped. A one-to-one body that names a sender must
+// name the stanza's sender (a copy from our own account excepted); a room body must name the
+// occupant's nick. Anything else is logged and dropped, so no peer can act in another's name.
+//
+// Owned by the session; everything runs on the main thread.
+
+#include <QString>
+
+#include <memory>
+
+class QXmppMessage;
+class VQMessageObject;
+class VQXMPP;
+
+class VQMessageDispatcher {
+ public:
+  explicit VQMessageDispatcher(VQXMPP& session);
+
+  // A received message stanza whose receipt reply, if any, was already handled.
+  void didReceiveMessage(const QXmppMessage& stanza);
+
+  // A friend-protocol message from another user: the greeting as a text, the request row, the
+  // relation change, the "10001" summary and the announcement.
+  void doReceiveFriendRequest(const std::shared_ptr<VQMessageObject>& message);
+  // Adds the sender as a contact row when there is none (nickname and description: fromUserName).
+  static void saveFromUser(const VQMessageObject& message);
+
+  // Offered, with no caller in the client.
+  static void saveToUser(const VQMessageObject& message);
+  static bool deleteMessageWithUserId(const QString& userId, const QString& messageId);
+  static std::shared_ptr<VQMessageObject> findMessageWithUserId(const QString& userId, const QString& messageId);
+
+ private:
+  void readNotice(const QXmppMessage& stanza, const std::shared_ptr<VQMessageObject>& notice, bool group,
+                  const QString& roomId);
+  void withdraw(const QXmppMessage& stanza, const std::shared_ptr<VQMessageObject>& message, bool group,
+                const QString& roomId);
+  void chat(const QXmppMessage& stanza, const std::shared_ptr<VQMessageObject>& message);
+  void groupchat(const std::shared_ptr<VQMessageObject>& message, const QString& roomId);
+
+  VQXMPP& session_;
+};
