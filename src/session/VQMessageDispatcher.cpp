@@ -67,7 +67,7 @@ void VQMessageDispatcher::didReceiveMessage(const QXmppMessage& stanza) {
     }
   }
 
-  message->setMessageId(!stanzaId.isEmpty() ? stanzaId : VQValueReader::textValue(body.value("messageId")));
+  if (!stanzaId.isEmpty()) message->setMessageId(stanzaId);  // else the body's "messageId" stays
   message->setIsDelay(stanza.stamp().isValid());
   if (!isUsableId(message->toUserId())) message->setToUserId(toId);
   if (!isUsableId(message->fromUserId())) message->setFromUserId(fromId);

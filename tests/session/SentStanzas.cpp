@@ -12,7 +12,9 @@ SentStanzas::SentStanzas(QXmppClient& client) : client_(&client), logger_(new QX
     if (type != QXmppLogger::SentMessage) return;
     // Stream headers and whitespace pings are not stanzas and do not parse on their own.
     QDomDocument doc;
-    if (doc.setContent(text, true)) stanzas_ << doc.documentElement();
+    if (!doc.setContent(text, true)) return;
+    stanzas_ << doc.documentElement();
+    if (onSent) onSent(doc.documentElement());
   });
   client.setLogger(logger_);
 }

@@ -27,6 +27,9 @@ class SentStanzas : public QObject {
   static QDomElement child(const QDomElement& parent, const QString& tag, const QString& ns = {});
   static QString xml(const QDomElement& element);
 
+  // Called for every stanza at the moment it is written, before the server has it.
+  std::function<void(const QDomElement&)> onSent;
+
  private:
   QPointer<QXmppClient> client_;
   QXmppLogger* logger_;

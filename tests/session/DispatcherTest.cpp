@@ -1,0 +1,407 @@
+// The incoming message dispatcher: the signed-in session on a private Prosody, peers sending
+// scripted stanzas, and the store, the notifications and what the peers get back as evidence.
+//
+// Stanzas from one sender reach the session in order, so a stanza that always leaves a trace
+// (a typing notice with a receipt request) sent last shows that everything before it was handled.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+#include <QXmppClient.h>
+#include <QXmppUtils.h>
+
+#include "NotificationSpy.h"
+#include "SentStanzas.h"
+#include "SessionTestBase.h"
+#include "StackWait.h"
+#include "VQConstant.h"
+#include "VQFriendObject.h"
+#include "VQMessageDispatcher.h"
+#include "VQMessageObject.h"
+#include "VQNewMessageBurst.h"
+#include "VQNotificationNames.h"
+#include "VQRoomPool.h"
+#include "VQUserDefaults.h"
+#include "VQUserObject.h"
+#include "VQXMPP.h"
+#include "md5.h"
+
+namespace {
+const QString kMeBare = QStringLiteral("10001@im.test");
+const QString kCarol = QStringLiteral("10003");
+
+QString json(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
+QString newId() { return QUuid::createUuid().toString(QUuid::Id128); }
+
+QJsonObject textBody(const QString& content, const QString& from = QStringLiteral("10002"),
+                     const QString& name = QStringLiteral("Bob")) {
+  return {{"type", 1}, {"content", content}, {"fromUserId", from}, {"fromUserName", name}, {"timeSend", 1700000000.5}};
+}
+
+bool hasReceiptFor(const XmppPeer& p, const QString& id) {
+  for (const auto& m : p.messages())
+    if (m.receiptId() == id) return true;
+  return false;
+}
+}  // namespace
+
+class DispatcherTest : public SessionTestBase {
+ protected:
+  // Online, past the burst of the login (so that announcements are posted at once), bob signed in.
+  void startOnline(bool pastBurst = true) {
+    start();
+    ASSERT_TRUE(prosody->registerUser(kCarol, md5(kPassword)));
+    loginAndWait();
+    if (pastBurst) VQNewMessageBurst::sharedInstance().countAnnounced();
+    bob = peer(kPeer);
+    ASSERT_TRUE(bob);
+  }
+  // A typing notice from p with a receipt request; true once its receipt is back, by which time
+  // the session has handled everything p sent before it.
+  bool settled(XmppPeer& p) {
+    const QString id = p.sendChat(kMeBare, json({{"type", 201}, {"fromUserId", p.options().user}}));
+    return !id.isEmpty() && p.waitForReceipt(id).has_value();
+  }
+  static VQMessagePtr stored(const QString& peerId, const QString& messageId) {
+    return VQMessageDispatcher::findMessageWithUserId(peerId, messageId);
+  }
+  static VQUserPtr contact(const QString& id) { return VQUserObject::sharedInstance()->getUserById(id); }
+  // A message of mine to bob, stored as the chat window stores it.
+  VQMessagePtr myStoredMessage(int type, bool readDelete) {
+    auto m = std::make_shared<VQMessageObject>();
+    m->setMsgId();
+    m->setType(type);
+    m->setContent(QStringLiteral("file:%1").arg(type));
+    m->setFromUserId(kMe);
+    m->setToUserId(kPeer);
+    m->setTimeSend(clock.now());
+    m->setIsSend(VQSendState::kDelivered);
+    m->setIsReadDel(readDelete);
+    EXPECT_TRUE(m->insert());
+    return m;
+  }
+
+  std::unique_ptr<XmppPeer> bob;
+  NotificationSpy spy{{VQNote::xmppNewMsgNotifaction, VQNote::xmppAllMsgNotifaction,
+                       VQNote::MessageReadTypeNotification, VQNote::kXMPPMessageWithdrawNotification,
+                       VQNote::kXMPPMessageEnteringNotification, VQNote::xmppReceiptNotifaction,
+                       VQNote::xmppRoomNotifaction, VQNote::xmppNewRequestNotifaction}};
+};
+
+TEST_F(DispatcherTest, BlacklistedSenderStillSettlesReceiptsButTheirTextIsDroppedUnanswered) {
+  startOnline();
+  bob->setAnswerReceipts(false);  // bob's receipt comes by hand, after his text
+  auto mine = myStoredMessage(VQMessageType::kText, false);
+  mine->setIsSend(VQSendState::kSending);
+  session().sendMessage(mine, QString());
+  ASSERT_TRUE(bob->waitForMessage([&](const QXmppMessage& m) { return m.id() == mine->messageId(); }));
+  session().blackList().insert(kPeer);
+
+  const QString textId = bob->sendChat(kMeBare, json(textBody("let me in")));
+  QXmppMessage receipt;
+  receipt.setTo(kMeBare + "/tarnel");
+  receipt.setReceiptId(mine->messageId());
+  ASSERT_TRUE(bob->send(receipt));
+  ASSERT_TRUE(waitFor([&] { return spy.count(VQNote::xmppReceiptNotifaction) == 1; }));
+
+  EXPECT_EQ(stored(kPeer, mine->messageId())->isSend(), VQSendState::kDelivered);
+  EXPECT_FALSE(stored(kPeer, textId));
+  EXPECT_EQ(spy.count(VQNote::xmppNewMsgNotifaction), 0);
+  EXPECT_TRUE(session().poolSend().empty());
+  // Our stream is ordered too: a receipt for the text would be at bob before the next answer.
+  session().blackList().remove(kPeer);
+  ASSERT_TRUE(settled(*bob));
+  EXPECT_FALSE(hasReceiptFor(*bob, textId));
+}
+
+TEST_F(DispatcherTest, StanzasWithoutAUsableBodyOrOfAnotherTypeAreIgnoredUnanswered) {
+  startOnline();
+  struct Case {
+    const char* name;
+    QXmppMessage::Type type;
+    QString body;
+  };
+  const std::vector<Case> cases = {
+      {"not JSON", QXmppMessage::Chat, "hello"},
+      {"a JSON array", QXmppMessage::Chat, "[1,2]"},
+      {"no body", QXmppMessage::Chat, ""},
+      {"no type in the body", QXmppMessage::Chat, json({{"content", "x"}, {"fromUserId", "10002"}})},
+      {"type normal", QXmppMessage::Normal, json(textBody("normal"))},
+      {"type headline", QXmppMessage::Headline, json(textBody("headline"))},
+  };
+  QStringList ids;
+  for (const Case& c : cases) {
+    QXmppMessage m(QString(), kMeBare, c.body);
+    m.setType(c.type);
+    m.setId(newId());
+    m.setReceiptRequested(true);
+    ASSERT_TRUE(bob->send(m)) << c.name;
+    ids << m.id();
+  }
+  ASSERT_TRUE(settled(*bob));
+  for (int i = 0; i < int(cases.size()); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_FALSE(stored(kPeer, ids[i]));
+    EXPECT_FALSE(hasReceiptFor(*bob, ids[i]));
+  }
+  EXPECT_EQ(spy.count(VQNote::xmppNewMsgNotifaction), 0);
+  EXPECT_FALSE(contact(kPeer)) << "nothing of it was looked at";
+}
+
+TEST_F(DispatcherTest, ChatTextIsAnsweredBeforeItIsStoredAndItsUnknownSenderBecomesAContact) {
+  startOnline();
+  SentStanzas sent(*session().stream());
+  const QString id = newId();
+  bool storedWhenAnswered = true;
+  sent.onSent = [&](const QDomElement& e) {
+    if (!SentStanzas::child(e, "received", "urn:xmpp:receipts").isNull())
+      storedWhenAnswered = bool(stored(kPeer, id));
+  };
+  QJsonObject body = textBody("hello");
+  body.remove("toUserId");
+  ASSERT_EQ(bob->sendChat(kMeBare, json(body), true, id), id);
+  ASSERT_TRUE(bob->waitForReceipt(id));
+  ASSERT_TRUE(waitFor([&] { return spy.count(VQNote::xmppNewMsgNotifaction) == 1; }));
+  EXPECT_FALSE(storedWhenAnswered);
+
+  const VQMessagePtr m = stored(kPeer, id);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->content(), "hello");
+  EXPECT_EQ(m->fromUserId(), kPeer);
+  EXPECT_EQ(m->toUserId(), kMe) << "the missing receiver is the stanza's";
+  const VQUserPtr row = contact(kPeer);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->userNickname, "Bob");
+  EXPECT_EQ(row->userDescription, "Bob");
+  EXPECT_EQ(row->msgsNew.value_or(0), 1);
+  const auto announced = spy.objects<VQMessagePtr>(VQNote::xmppNewMsgNotifaction);
+  EXPECT_EQ(announced.front()->messageId(), id);
+
+  // Once more with the same id: stored once, announced again; the contact keeps its name.
+  QJsonObject again = textBody("hello", kPeer, "Robert");
+  ASSERT_EQ(bob->sendChat(kMeBare, json(again), true, id), id);
+  ASSERT_TRUE(waitFor([&] { return spy.count(VQNote::xmppNewMsgNotifaction) == 2; }));
+  int copies = 0;
+  for (const auto& s : VQMessageObject::sharedInstance()->fetchAllMessageListWithUser(kPeer))
+    if (s->messageId() == id) ++copies;
+  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(contact(kPeer)->userNickname, "Bob");
+}
+
+TEST_F(DispatcherTest, ForgedSendersAreDroppedAndOurOwnCopyMakesNoContactOfUs) {
+  startOnline();
+  // Bob claims to be carol.
+  const QString forged = bob->sendChat(kMeBare, json(textBody("I am carol", kCarol, "Carol")));
+  // Bob claims that a delete comes from carol.
+  const QString forgedDelete = bob->sendChat(kMeBare, json({{"type", 505}, {"fromUserId", kCarol}, {"fromUserName", "Carol"}}));
+  ASSERT_TRUE(settled(*bob));
+  EXPECT_FALSE(stored(kCarol, forged));
+  EXPECT_FALSE(stored(kPeer, forged));
+  EXPECT_FALSE(hasReceiptFor(*bob, forged));
+  EXPECT_FALSE(hasReceiptFor(*bob, forgedDelete));
+  EXPECT_FALSE(contact(kCarol));
+  EXPECT_EQ(spy.count(VQNote::xmppNewMsgNotifaction), 0);
+  EXPECT_EQ(spy.count(VQNote::xmppNewRequestNotifaction), 0);
+
+  // The copy of a message we sent to bob, as our other device gets it from our own account.
+  auto other = peer(kMe, QStringLiteral("desk"));
+  ASSERT_TRUE(other);
+  QJsonObject body = textBody("sent from the desk", kMe, "Me");
+  body.insert("toUserId", kPeer);
+  const QString copyId = other->sendChat(kMeBare, json(body), false);
+  ASSERT_TRUE(waitFor([&] { return stored(kPeer, copyId) != nullptr; }));
+  EXPECT_EQ(stored(kPeer, copyId)->fromUserId(), kMe);
+  EXPECT_FALSE(contact(kMe)) << "we are no contact of ours";
+}
+
+TEST_F(DispatcherTest, ReadNoticeMarksMyMessageReadOnceAndDeletesOnlyReadAndDeleteMedia) {
+  startOnline();
+  const auto image = myStoredMessage(VQMessageType::kImage, true);
+  const auto voice = myStoredMessage(VQMessageType::kVoice, true);
+  const auto text = myStoredMessage(VQMessageType::kText, true);
+  const auto plain = myStoredMessage(VQMessageType::kText, false);
+  QStringList notices;
+  for (const auto& m : {image, voice, text, plain}) {
+    const QJsonObject read{{"type", 26}, {"content", m->messageId()}, {"fromUserId", kPeer}, {"timeSend", 1700000100.0}};
+    notices << bob->sendChat(kMeBare, json(read));
+  }
+  // The first notice again, with its id: a repeat.
+  const QJsonObject repeat{{"type", 26}, {"content", image->messageId()}, {"fromUserId", kPeer}};
+  bob->sendChat(kMeBare, json(repeat), true, notices.front());
+  ASSERT_TRUE(settled(*bob));
+
+  EXPECT_EQ(spy.count(VQNote::MessageReadTypeNotification), 4);
+  for (const QString& id : notices) EXPECT_TRUE(hasReceiptFor(*bob, id));
+  EXPECT_FALSE(stored(kPeer, image->messageId())) << "a read-and-delete image goes once read";
+  EXPECT_FALSE(stored(kPeer, voice->messageId()));
+  ASSERT_TRUE(stored(kPeer, text->messageId())) << "a read-and-delete text stays";
+  const VQMessagePtr readPlain = stored(kPeer, plain->messageId());
+  ASSERT_TRUE(readPlain);
+  EXPECT_TRUE(readPlain->isRead().value_or(false));
+  EXPECT_DOUBLE_EQ(readPlain->readTime().value_or(0), 1700000100.0);
+  EXPECT_EQ(spy.count(VQNote::xmppNewMsgNotifaction), 0);
+}
+
+TEST_F(DispatcherTest, WithdrawalTurnsTheSendersStoredMessageIntoANoticeAndNoOneElsesMessage) {
+  startOnline();
+  const QString bobs = bob->sendChat(kMeBare, json(textBody("oops")));
+  ASSERT_TRUE(bob->waitForReceipt(bobs));
+  const auto mine = myStoredMessage(VQMessageType::kText, false);
+  ASSERT_TRUE(settled(*bob));
+  const int unread = contact(kPeer)->msgsNew.value_or(0);
+  spy.clear();
+
+  const QJsonObject takeBack{{"type", 202}, {"content", bobs}, {"fromUserId", kPeer}, {"fromUserName", "Anna"}};
+  const QString withdrawId = bob->sendChat(kMeBare, json(takeBack));
+  // Bob tries to take back my message.
+  const QJsonObject takeMine{{"type", 202}, {"content", mine->messageId()}, {"fromUserId", kPeer}, {"fromUserName", "Anna"}};
+  bob->sendChat(kMeBare, json(takeMine));
+  ASSERT_TRUE(settled(*bob));
+
+  EXPECT_TRUE(hasReceiptFor(*bob, withdrawId));
+  const VQMessagePtr notice = stored(kPeer, bobs);
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->type(), VQMessageType::kRemind);
+  EXPECT_EQ(notice->content(), "Anna" + VQConstant::L("VQ_OtherWithdraw"));
+  EXPECT_EQ(contact(kPeer)->msgsNew.value_or(0), unread) << "a withdrawal is not unread";
+  ASSERT_EQ(spy.count(VQNote::kXMPPMessageWithdrawNotification), 1);
+  const auto posted = spy.objects<VQMessagePtr>(VQNote::kXMPPMessageWithdrawNotification).front();
+  EXPECT_EQ(posted->messageId(), bobs);
+  EXPECT_FALSE(posted->isShowTime());
+  EXPECT_EQ(spy.count(VQNote::xmppNewMsgNotifaction), 0);
+
+  const VQMessagePtr still = stored(kPeer, mine->messageId());
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->type(), VQMessageType::kText);
+  EXPECT_EQ(still->content(), mine->content());
+}
+
+TEST_F(DispatcherTest, FriendGreetingIsKeptAsReadTextAndRecordedAsRequestAndGroupFileNoticeBecomesARoomTip) {
+  startOnline();
+  VQUserObject::sharedInstance()->createSystemFriend();  // as the main window does
+  const QJsonObject hello{{"type", 500}, {"content", "hi, I am Bob"}, {"fromUserId", kPeer}, {"fromUserName", "Bob"}};
+  const QString helloId = bob->sendChat(kMeBare, json(hello));
+  const QString room = newId();
+  const QJsonObject file{{"type", 401}, {"fromUserId", kPeer}, {"fromUserName", "Bob"},
+                         {"objectId", room}, {"fileName", "plan.pdf"}};
+  const QString fileId = bob->sendChat(kMeBare, json(file));
+  ASSERT_TRUE(settled(*bob));
+  EXPECT_TRUE(hasReceiptFor(*bob, helloId));
+  EXPECT_TRUE(hasReceiptFor(*bob, fileId));
+
+  const VQMessagePtr greeting = stored(kPeer, helloId);
+  ASSERT_TRUE(greeting);
+  EXPECT_EQ(greeting->type(), VQMessageType::kText);
+  EXPECT_EQ(greeting->content(), "hi, I am Bob");
+  EXPECT_TRUE(greeting->isRead().value_or(false));
+  ASSERT_EQ(spy.count(VQNote::xmppNewRequestNotifaction), 1);
+  const VQFriendPtr request = VQFriendObject::sharedInstance()->selectUser(kPeer);
+  EXPECT_EQ(request->type.value_or(0), 500);
+  EXPECT_EQ(request->content, "hi, I am Bob");
+  const VQUserPtr newFriends = contact(VQSystemAccount::kNewFriend);
+  ASSERT_TRUE(newFriends);
+  EXPECT_EQ(newFriends->content, "hi, I am Bob");
+
+  const VQMessagePtr tip = stored(room, fileId);
+  ASSERT_TRUE(tip);
+  EXPECT_EQ(tip->type(), VQMessageType::kRemind);
+  EXPECT_EQ(tip->content(), "Bob" + VQConstant::L("VQMessage_fileUpload") + ":plan.pdf");
+
+  QStringList announced;
+  for (const auto& m : spy.objects<VQMessagePtr>(VQNote::xmppNewMsgNotifaction)) announced << m->messageId();
+  EXPECT_EQ(announced, QStringList({helloId, fileId}));
+}
+
+TEST_F(DispatcherTest, TypingInAChatOnlyPosts) {
+  startOnline();
+  const QString id = bob->sendChat(kMeBare, json({{"type", 201}, {"fromUserId", kPeer}}));
+  ASSERT_TRUE(bob->waitForReceipt(id));
+  ASSERT_EQ(spy.count(VQNote::kXMPPMessageEnteringNotification), 1);
+  EXPECT_EQ(spy.objects<VQMessagePtr>(VQNote::kXMPPMessageEnteringNotification).front()->messageId(), id);
+  EXPECT_FALSE(stored(kPeer, id));
+  EXPECT_EQ(spy.count(VQNote::xmppNewMsgNotifaction), 0);
+}
+
+TEST_F(DispatcherTest, RoomMessagesAreStoredUnansweredAndA904NamingMeRemovesTheRoom) {
+  startOnline();
+  const QString room = newId();
+  const QString roomAddress = room + "@muc." + prosody->domain();
+  ASSERT_TRUE(bob->joinRoom(roomAddress, kPeer));
+  VQUserObject row;
+  row.userId = room;
+  row.userNickname = "Team";
+  ASSERT_TRUE(row.insertRoom());
+  VQRoomPtr joined = session().roomPool()->joinRoom(room, "Team", true);
+  ASSERT_TRUE(waitFor([&] { return joined->isConnected(); }));
+
+  const QString text = bob->sendGroupchat(roomAddress, json(textBody("hi all")));
+  // A room member who claims to be someone else.
+  const QString forged = bob->sendGroupchat(roomAddress, json(textBody("from carol", kCarol, "Carol")));
+  // A read notice is answered, in a room too: when its receipt is back, the text before it was seen.
+  const QString read = bob->sendGroupchat(roomAddress, json({{"type", 26}, {"content", text}, {"fromUserId", kPeer}}));
+  ASSERT_TRUE(bob->waitForMessage([&](const QXmppMessage& m) {
+    return m.receiptId() == read && m.from() == roomAddress + "/" + kMe;
+  }));
+  ASSERT_TRUE(waitFor([&] { return stored(room, text) != nullptr; }));
+  const VQMessagePtr got = stored(room, text);
+  EXPECT_EQ(got->fromUserId(), kPeer);
+  EXPECT_EQ(got->toUserId(), room);
+  EXPECT_FALSE(stored(room, forged));
+  for (const auto& m : bob->messages())
+    EXPECT_FALSE(m.receiptId() == text && m.from().endsWith("/" + kMe)) << "room texts get no receipt from us";
+
+  const QJsonObject removed{{"type", 904},
+                            {"fromUserId", kPeer},
+                            {"fromUserName", "Bob"},
+                            {"toUserId", kMe},
+                            {"objectId", room},
+                            {"content", "Me"}};
+  const QString removal = bob->sendGroupchat(roomAddress, json(removed));
+  ASSERT_TRUE(waitFor([&] { return stored(room, removal) != nullptr; }));
+  EXPECT_FALSE(contact(room)) << "the room's row is gone";
+  EXPECT_FALSE(stored(room, text)) << "and its conversation with it";
+  EXPECT_GE(spy.count(VQNote::xmppRoomNotifaction), 1);
+  const auto announced = spy.objects<VQMessagePtr>(VQNote::xmppNewMsgNotifaction);
+  ASSERT_FALSE(announced.empty());
+  EXPECT_EQ(announced.back()->messageId(), removal);
+}
+
+TEST_F(DispatcherTest, OfflineFloodAtLoginIsHeldBackAndEndsWithOneRefreshAfterThreeQuietSeconds) {
+  start();
+  bob = peer(kPeer);
+  ASSERT_TRUE(bob);
+  constexpr int kFlood = 30;
+  QStringList ids;
+  for (int i = 0; i < kFlood; ++i) ids << bob->sendChat(kMeBare, json(textBody(QStringLiteral("while away %1").arg(i))));
+  // Bob's stanzas are handled in order: once his ping is answered, the flood waits in storage.
+  ASSERT_TRUE(bob->sendRaw(QStringLiteral("<iq type='get' id='flood-stored' to='%1'><ping xmlns='urn:xmpp:ping'/></iq>")
+                               .arg(prosody->domain())));
+  ASSERT_TRUE(waitFor([&] {
+    for (const QString& s : bob->stanzas())
+      if (s.contains("flood-stored")) return true;
+    return false;
+  }));
+
+  loginAndWait();
+  ASSERT_TRUE(waitFor([&] {
+    for (const QString& id : ids)
+      if (!stored(kPeer, id)) return false;
+    return true;
+  }));
+  for (const QString& id : ids) EXPECT_TRUE(hasReceiptFor(*bob, id) || bob->waitForReceipt(id, 2000));
+  EXPECT_EQ(spy.count(VQNote::xmppNewMsgNotifaction), 0) << "a closed conversation's backlog is held back";
+  EXPECT_EQ(contact(kPeer)->msgsNew.value_or(0), kFlood);
+
+  scheduler.advance(2999);
+  EXPECT_EQ(spy.count(VQNote::xmppAllMsgNotifaction), 0);
+  scheduler.advance(1);
+  EXPECT_EQ(spy.count(VQNote::xmppAllMsgNotifaction), 1);
+  scheduler.advance(10000);
+  EXPECT_EQ(spy.count(VQNote::xmppAllMsgNotifaction), 1);
+
+  // From now on every message is announced at once.
+  const QString live = bob->sendChat(kMeBare, json(textBody("back again")));
+  ASSERT_TRUE(waitFor([&] { return spy.count(VQNote::xmppNewMsgNotifaction) == 1; }));
+  EXPECT_EQ(spy.objects<VQMessagePtr>(VQNote::xmppNewMsgNotifaction).front()->messageId(), live);
+}
