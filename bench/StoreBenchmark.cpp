@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 
+#include "BenchEnvironment.h"
 #include "VQMessageObject.h"
 #include "VQSql.h"
 #include "VQUserDb.h"
@@ -163,12 +164,7 @@ bool ratio(const RatioReporter& r, const char* label, const char* a, const char*
 
 int main(int argc, char** argv) {
   QTemporaryDir dir;
-  qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-  qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-  qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toUtf8());
-  QCoreApplication::setOrganizationName(QStringLiteral("vqchat"));
-  QCoreApplication::setApplicationName(QStringLiteral("vqchat"));
-  qputenv("QT_LOGGING_RULES", "*.info=false");
+  useTemporaryDataFolders(dir);
   QCoreApplication app(argc, argv);
 
   VQUserDefaults::standard().setObject(VQDefaultsKey::myUserId, kMe);

@@ -4,6 +4,7 @@
 // Stanzas from one sender reach the session in order, so a stanza that always leaves a trace
 // (a typing notice with a receipt request) sent last shows that everything before it was handled.
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +17,7 @@
 #include "SessionTestBase.h"
 #include "StackWait.h"
 #include "VQConstant.h"
+#include "VQCurrentChat.h"
 #include "VQFriendObject.h"
 #include "VQMessageDispatcher.h"
 #include "VQMessageObject.h"
@@ -65,6 +67,14 @@ class DispatcherTest : public SessionTestBase {
   }
   static VQMessagePtr stored(const QString& peerId, const QString& messageId) {
     return VQMessageDispatcher::findMessageWithUserId(peerId, messageId);
+  }
+  // A room that bob is in, saved as one of ours.
+  void roomWithBob(const QString& room, const QString& roomAddress) {
+    ASSERT_TRUE(bob->joinRoom(roomAddress, kPeer));
+    VQUserObject row;
+    row.userId = room;
+    row.userNickname = "Team";
+    ASSERT_TRUE(row.insertRoom());
   }
   static VQUserPtr contact(const QString& id) { return VQUserObject::sharedInstance()->getUserById(id); }
   // A message of mine to bob, stored as the chat window stores it.
@@ -327,11 +337,7 @@ TEST_F(DispatcherTest, RoomMessagesAreStoredUnansweredAndA904NamingMeRemovesTheR
   startOnline();
   const QString room = newId();
   const QString roomAddress = room + "@muc." + prosody->domain();
-  ASSERT_TRUE(bob->joinRoom(roomAddress, kPeer));
-  VQUserObject row;
-  row.userId = room;
-  row.userNickname = "Team";
-  ASSERT_TRUE(row.insertRoom());
+  ASSERT_NO_FATAL_FAILURE(roomWithBob(room, roomAddress));
   VQRoomPtr joined = session().roomPool()->joinRoom(room, "Team", true);
   ASSERT_TRUE(waitFor([&] { return joined->isConnected(); }));
 
@@ -365,6 +371,46 @@ TEST_F(DispatcherTest, RoomMessagesAreStoredUnansweredAndA904NamingMeRemovesTheR
   const auto announced = spy.objects<VQMessagePtr>(VQNote::xmppNewMsgNotifaction);
   ASSERT_FALSE(announced.empty());
   EXPECT_EQ(announced.back()->messageId(), removal);
+}
+
+TEST_F(DispatcherTest, RoomsRejoinedAtLoginAskForTheHistorySinceTheLogoutAndItArrivesDelayed) {
+  // Prosody counts history seconds on its own clock: start ours at the same time.
+  clock.set(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+  start();
+  bob = peer(kPeer);
+  ASSERT_TRUE(bob);
+  const QString room = newId();
+  const QString roomAddress = room + "@muc." + prosody->domain();
+  ASSERT_NO_FATAL_FAILURE(roomWithBob(room, roomAddress));
+  SentStanzas sent(*session().stream());
+
+  loginAndWait();
+  ASSERT_TRUE(session().roomPool()->getRoom(room));
+  ASSERT_TRUE(waitFor([&] { return session().roomPool()->getRoom(room)->isConnected(); }));
+  session().logout();
+  EXPECT_EQ(session().roomPool()->count(), 0);
+  ASSERT_TRUE(waitFor([&] { return session().stream()->state() == QXmppClient::DisconnectedState; }));
+
+  const QString said = bob->sendGroupchat(roomAddress, json(textBody("while you were away")), false);
+  ASSERT_TRUE(bob->waitForMessage([&](const QXmppMessage& m) { return m.id() == said; }));
+  clock.advance(90);
+  setCurrent_chat_userId(room);  // the open conversation is announced at once
+  spy.clear();
+  loginAndWait();
+
+  ASSERT_TRUE(waitFor([&] { return spy.count(VQNote::xmppNewMsgNotifaction) >= 1; }));
+  const auto joins = sent.find("presence", [&](const QDomElement& p) {
+    return p.attribute("to") == roomAddress + "/" + kMe &&
+           !SentStanzas::child(p, "x", "http://jabber.org/protocol/muc").isNull();
+  });
+  ASSERT_EQ(joins.size(), 2);
+  EXPECT_EQ(SentStanzas::child(SentStanzas::child(joins[0], "x"), "history").attribute("seconds"), "0");
+  EXPECT_EQ(SentStanzas::child(SentStanzas::child(joins[1], "x"), "history").attribute("seconds"), "90");
+  const auto announced = spy.objects<VQMessagePtr>(VQNote::xmppNewMsgNotifaction).front();
+  EXPECT_EQ(announced->messageId(), said);
+  EXPECT_TRUE(announced->isDelay());
+  EXPECT_TRUE(stored(room, said));
+  setCurrent_chat_userId(QString());
 }
 
 TEST_F(DispatcherTest, OfflineFloodAtLoginIsHeldBackAndEndsWithOneRefreshAfterThreeQuietSeconds) {
