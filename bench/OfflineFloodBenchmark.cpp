@@ -148,6 +148,8 @@ void BM_SessionOfflineFlood(benchmark::State& state) {
       break;
     }
     session.logout();
+    // A logout from the online state arms the 10 s login retry; the next flood must find us away.
+    session.cancelReconnect();
     StackWait::until([&] { return session.stream()->state() == QXmppClient::DisconnectedState; }, kWaitMs);
     serverLetGo(VQXmppAddress::ownFull(kMe, prosody->domain()));
     clearConversation();  // the next run stores into an empty conversation again
