@@ -25,7 +25,6 @@
 #include "VQNotificationNames.h"
 #include "VQPaths.h"
 #include "VQResetHooks.h"
-#include "VQCredentialStore.h"
 #include "VQFriendObject.h"
 #include "VQServer.h"
 #include "VQUserObject.h"
@@ -48,9 +47,10 @@ bool isLoopbackHost(const QString& host) {
 
 QString configuredDomain() { return versionManage::current().XMPPDomain(); }
 
-// Until the API client's saved session is merged in.
+// The sign-in password of the signed-in session: the one just typed, or the saved one.
 QString savedSignInPassword() {
-  return VQCredentialStore::current().readItem(QStringLiteral("myUserPassword")).value_or(QString());
+  const VQUserPtr& me = VQServer::current().myself();
+  return me ? me->password : QString();
 }
 }  // namespace
 
