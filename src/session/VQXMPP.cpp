@@ -4,8 +4,6 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QPointer>
-
-#include <algorithm>
 #include <QSslConfiguration>
 #include <QSslSocket>
 
@@ -15,9 +13,12 @@
 #include <QXmppMessage.h>
 #include <QXmppRosterManager.h>
 
+#include <algorithm>
+
 #include "VQAlertService.h"
 #include "VQClock.h"
 #include "VQConstant.h"
+#include "VQFriendObject.h"
 #include "VQKeepAlive.h"
 #include "VQMessageObject.h"
 #include "VQNewMessageBurst.h"
@@ -25,11 +26,10 @@
 #include "VQNotificationNames.h"
 #include "VQPaths.h"
 #include "VQResetHooks.h"
-#include "VQFriendObject.h"
 #include "VQServer.h"
-#include "VQUserObject.h"
 #include "VQUserDb.h"
 #include "VQUserDefaults.h"
+#include "VQUserObject.h"
 #include "VQXmppAddress.h"
 #include "md5.h"
 #include "versionManage.h"

@@ -65,6 +65,8 @@ TEST_F(LoginTest, FirstLoginGoesConnectingThenOnlineAndAnnouncesOurPresence) {
   EXPECT_TRUE(waitFor([&] {
     return hasPresence(*bob, QStringLiteral("10001@im.test/tarnel"), QXmppPresence::Available);
   }));
+  // the roster was fetched
+  EXPECT_TRUE(waitFor([&] { return session().roster()->getRosterBareJids().contains(bob->bareJid()); }));
 }
 
 TEST_F(LoginTest, SignInLogsTheSessionInOneSecondLater) {
