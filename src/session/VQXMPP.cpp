@@ -4,8 +4,6 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QPointer>
-
-#include <algorithm>
 #include <QSslConfiguration>
 #include <QSslSocket>
 
@@ -15,24 +13,25 @@
 #include <QXmppMessage.h>
 #include <QXmppRosterManager.h>
 
+#include <algorithm>
+
 #include "VQAlertService.h"
 #include "VQClock.h"
 #include "VQConstant.h"
+#include "VQFriendObject.h"
 #include "VQKeepAlive.h"
-#include "VQMessageObject.h"
 #include "VQMessageDispatcher.h"
+#include "VQMessageObject.h"
 #include "VQNewMessageBurst.h"
 #include "VQNotificationCenter.h"
 #include "VQNotificationNames.h"
 #include "VQPaths.h"
 #include "VQResetHooks.h"
-#include "VQCredentialStore.h"
-#include "VQFriendObject.h"
+#include "VQRoomPool.h"
 #include "VQServer.h"
-#include "VQUserObject.h"
 #include "VQUserDb.h"
 #include "VQUserDefaults.h"
-#include "VQRoomPool.h"
+#include "VQUserObject.h"
 #include "VQXmppAddress.h"
 #include "md5.h"
 #include "versionManage.h"
@@ -50,9 +49,10 @@ bool isLoopbackHost(const QString& host) {
 
 QString configuredDomain() { return versionManage::current().XMPPDomain(); }
 
-// Until the API client's saved session is merged in.
+// The sign-in password of the signed-in session: the one just typed, or the saved one.
 QString savedSignInPassword() {
-  return VQCredentialStore::current().readItem(QStringLiteral("myUserPassword")).value_or(QString());
+  const VQUserPtr& me = VQServer::current().myself();
+  return me ? me->password : QString();
 }
 }  // namespace
 

@@ -8,6 +8,8 @@
 #include "VQConstant.h"
 #include "VQNewMessageBurst.h"
 #include "VQServer.h"
+#include "VQSessionControl.h"
+#include "VQUserObject.h"
 #include "VQXMPP.h"
 #include "md5.h"
 
@@ -63,6 +65,25 @@ TEST_F(LoginTest, FirstLoginGoesConnectingThenOnlineAndAnnouncesOurPresence) {
   EXPECT_TRUE(waitFor([&] {
     return hasPresence(*bob, QStringLiteral("10001@im.test/tarnel"), QXmppPresence::Available);
   }));
+  // the roster was fetched
+  EXPECT_TRUE(waitFor([&] { return session().roster()->getRosterBareJids().contains(bob->bareJid()); }));
+}
+
+TEST_F(LoginTest, SignInLogsTheSessionInOneSecondLater) {
+  Setup setup;
+  setup.savedPassword.clear();
+  start(setup);
+  VQSessionControl::setProvider([] { return &VQXMPP::sharedInstance(); });
+  auto user = std::make_shared<VQUserObject>();
+  user->userId = kMe;
+  user->password = kPassword;
+  VQServer::current().doLoginOK(QJsonObject{{"userId", kMe.toInt()}, {"access_token", "token"}}, user);
+  ASSERT_TRUE(VQXMPP::exists()) << "the sign-in makes the session";
+  scheduler.advance(VQTimers::kXmppLoginDelayMs - 1);
+  EXPECT_EQ(session().isLogined(), VQLoginStateOffline);
+  scheduler.advance(1);
+  EXPECT_EQ(session().isLogined(), VQLoginStateConnecting);
+  EXPECT_TRUE(waitForState(VQLoginStateOnline));
 }
 
 TEST_F(LoginTest, LoginOrLogoutDuringAnAttemptChangesNothing) {
@@ -173,8 +194,8 @@ TEST_F(LoginTest, WrongPasswordGoesOfflineWithoutAlertOrRetry) {
   EXPECT_EQ(session().isLogined(), VQLoginStateOffline);
   EXPECT_EQ(std::count(loginPosts.begin(), loginPosts.end(), VQLoginStateConnecting), 1);
 
-  // The next explicit login tries again.
-  credentials.writeItem(QStringLiteral("myUserPassword"), kPassword);
+  // The next explicit login (after a new sign-in) tries again.
+  VQServer::current().myself()->password = kPassword;
   loginAndWait();
 }
 
