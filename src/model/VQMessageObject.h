@@ -23,6 +23,9 @@
 #include <vector>
 
 class VQMessageObject;
+class VQMsgAndUserObject;
+class VQUserObject;
+class QJsonArray;
 using VQMessagePtr = std::shared_ptr<VQMessageObject>;
 using VQMessageList = std::vector<VQMessagePtr>;  // empty where the store answers "nil"
 
@@ -248,9 +251,42 @@ class VQMessageObject : public std::enable_shared_from_this<VQMessageObject> {
   static void msgWithFriendStatus(const QString& peerId, int status);
   void doGroupFileMsg();
 
-  // ---- conversation summary and announcements (VQConversationSummary.cpp) ----
+  // ---- conversation summary, read notices and announcements (VQConversationSummary.cpp) ----
+  // Writes the summary (last line, type, send time) into the peer's "friend" row; 1 counts the
+  // message unread, -1 uncounts one, 0 leaves the count. Mine, the open conversation's and meeting
+  // invites never count.
   void updateLastSend(int unreadDelta);
+  bool updateNewMsgsTo0();
+  // The conversations with a summary, pinned first, then newest first.
+  std::vector<std::shared_ptr<VQMsgAndUserObject>> fetchRecentChat() const;
+  std::vector<std::shared_ptr<VQMsgAndUserObject>> fetchRecentChatByPage(int page) const;
+  // Hands a read notice for this received message to the message sender when the rules allow.
+  void sendAlreadyReadMsg();
+  // Applies this read notice (type 26) to the message it names.
+  void updateIsReadWithContent();
+  bool updateIsRead(std::optional<double> readDate, const QString& msgId);
+  bool updateReadPersons(const QString& msgId);
+  bool queryIsRead() const;
+  double queryReadTime() const;
+  // The readers of this message: rows with userId, userNickname and timeSend of each notice.
+  std::vector<std::shared_ptr<VQUserObject>> fetchReadList() const;
+  // "xmppNewMsgNotifaction" now, or held back while a burst of backlog arrives.
   void notifyNewMsg();
+  void notifyReceipt();     // "xmppReceiptNotifaction"
+  void notifyMyLastSend();  // "xmppMyLastSendNotifaction"
+  void notifyTimeout();     // "xmppSendTimeOutNotifaction"
+  void notifyReceive();     // "xmppReceiveFileNotifaction"
+
+  // ---- download of the message's file ----
+  // Where a download of content (the file's address) is kept: the user's attachment folder, named
+  // by a hash of the whole address and a known extension, never by the peer's file name.
+  QString downloadedFilePath() const;
+  void didServerResultSucces(const QJsonObject& dict, const QJsonArray& array);
+  int didServerResultFailed(const QJsonObject& dict);  // 0: no standard alert
+  int didServerConnectError(const QString& error);    // 0: no network alert
+  void didServerConnectStart() {}
+  void doSaveOK();
+  void doSaveError();
 
  private:
   QString messageId_;
