@@ -1,12 +1,14 @@
 // The parts of VQMessageObject that work around a stored message: the conversation summary and
 // unread count in the peer's "friend" row, the conversation list, read notices, announcements with
-// the new-message burst, and the end of a file download.
+// the new-message burst, the tips that are stored and announced at once, blog notices, and the end
+// of a file download.
 
 #include <QDebug>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QUrl>
 
+#include "VQBlogObject.h"
 #include "VQClock.h"
 #include "VQCurrentChat.h"
 #include "VQMessageObject.h"
@@ -219,6 +221,13 @@ void VQMessageObject::notifyReceipt() { post(*this, VQNote::xmppReceiptNotifacti
 void VQMessageObject::notifyMyLastSend() { post(*this, VQNote::xmppMyLastSendNotifaction); }
 void VQMessageObject::notifyTimeout() { post(*this, VQNote::xmppSendTimeOutNotifaction); }
 void VQMessageObject::notifyReceive() { post(*this, VQNote::xmppReceiveFileNotifaction); }
+
+void VQMessageObject::doReceiveNewBlog() {
+  if (type_ != VQMessageType::kBlog || fromUserId_ != QStringLiteral("10002")) return;
+  VQBlogObject blog;
+  blog.fromObject(*this);
+  blog.insert();
+}
 
 // ---- tips that are stored, summed up and announced at once ----
 

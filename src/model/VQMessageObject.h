@@ -276,6 +276,8 @@ class VQMessageObject : public std::enable_shared_from_this<VQMessageObject> {
   void notifyMyLastSend();  // "xmppMyLastSendNotifaction"
   void notifyTimeout();     // "xmppSendTimeOutNotifaction"
   void notifyReceive();     // "xmppReceiveFileNotifaction"
+  // A blog notice (603) of the account "10002" becomes a blog record (no message path sends one).
+  void doReceiveNewBlog();
 
   // ---- download of the message's file ----
   // Where a download of content (the file's address) is kept: the user's attachment folder, named
