@@ -1,0 +1,112 @@
+// The keep-alive: pings after the configured idle time, a reply time of 10 s, and a disconnection
+// at the second timeout without a reply between.
+
+#include <QXmppClient.h>
+
+#include "SessionTestBase.h"
+#include "VQKeepAlive.h"
+#include "VQXMPP.h"
+
+class KeepAliveTest : public SessionTestBase {
+ protected:
+  static constexpr int kPingSeconds = 30;
+
+  void startThroughProxy() {
+    Setup setup;
+    setup.viaProxy = true;
+    setup.pingSeconds = kPingSeconds;
+    start(setup);
+    loginAndWait();
+  }
+  // Moves the manual time to the next ping and returns whether one went out.
+  bool advanceToNextPing() {
+    const int before = session().keepAlive()->pingsSent();
+    for (int i = 0; i < 10 && session().keepAlive()->pingsSent() == before; ++i) {
+      const qint64 due = scheduler.nextDueInMs();
+      if (due < 0) return false;
+      scheduler.advance(int(due));
+    }
+    return session().keepAlive()->pingsSent() == before + 1;
+  }
+  // Freezes the link and lets the next ping go unanswered for its whole reply time.
+  void missNextPing() {
+    proxy->setFrozen(true);
+    ASSERT_TRUE(advanceToNextPing());
+    scheduler.advance(VQTimers::kPingReplyMs);
+  }
+  bool online() { return session().isLogined() == VQLoginStateOnline && session().stream()->isConnected(); }
+};
+
+TEST_F(KeepAliveTest, IntervalZeroSendsNoPing) {
+  start();
+  loginAndWait();
+  scheduler.advance(30 * 60 * 1000);
+  EXPECT_EQ(session().keepAlive()->pingsSent(), 0);
+  EXPECT_FALSE(session().keepAlive()->isRunning());
+  EXPECT_EQ(scheduler.pendingCount(), 0);
+  EXPECT_TRUE(online());
+}
+
+TEST_F(KeepAliveTest, PingAfterTheIdleTimeIsAnsweredAndKeepsTheSession) {
+  Setup setup;
+  setup.pingSeconds = kPingSeconds;
+  start(setup);
+  loginAndWait();
+  scheduler.advance(kPingSeconds * 1000 - 1);
+  EXPECT_EQ(session().keepAlive()->pingsSent(), 0);
+  scheduler.advance(1);
+  ASSERT_EQ(session().keepAlive()->pingsSent(), 1);
+  // answered: only the next idle wait is left
+  ASSERT_TRUE(waitFor([&] { return scheduler.pendingCount() == 1; }));
+  scheduler.advance(VQTimers::kPingReplyMs);
+  EXPECT_EQ(session().pingTimeoutCount(), 0);
+  EXPECT_TRUE(online());
+}
+
+TEST_F(KeepAliveTest, FrozenLinkGivesTwoTimeoutsAndADisconnection) {
+  startThroughProxy();
+  loginPosts.clear();
+  missNextPing();
+  EXPECT_EQ(session().pingTimeoutCount(), 1);
+  EXPECT_TRUE(online()) << "one timeout is not enough";
+
+  ASSERT_TRUE(advanceToNextPing());
+  scheduler.advance(VQTimers::kPingReplyMs - 1);
+  EXPECT_TRUE(online());
+  scheduler.advance(1);
+  EXPECT_EQ(session().pingTimeoutCount(), 2);
+  ASSERT_TRUE(waitForState(VQLoginStateOffline));
+  EXPECT_EQ(loginPosts.front(), VQLoginStateOffline);
+  EXPECT_TRUE(scheduler.isPending(session().reconnectTimer())) << "a lost link is retried";
+}
+
+TEST_F(KeepAliveTest, OneTimeoutThenAReplyDoesNotDisconnect) {
+  startThroughProxy();
+  missNextPing();
+  EXPECT_EQ(session().pingTimeoutCount(), 1);
+  proxy->setFrozen(false);
+  // The held ping reaches the server now, and its answer counts as a reply.
+  ASSERT_TRUE(waitFor([&] { return session().pingTimeoutCount() == 0; }));
+
+  missNextPing();
+  EXPECT_EQ(session().pingTimeoutCount(), 1);
+  QTest::qWait(100);
+  EXPECT_TRUE(online());
+}
+
+TEST_F(KeepAliveTest, TimeoutCountStartsAtZeroAfterEveryLogin) {
+  startThroughProxy();
+  missNextPing();
+  ASSERT_EQ(session().pingTimeoutCount(), 1);
+  proxy->cutAll();
+  proxy->setFrozen(false);
+  ASSERT_TRUE(waitForState(VQLoginStateOffline));
+  scheduler.advance(VQTimers::kLoginRetryMs);
+  ASSERT_TRUE(waitForState(VQLoginStateOnline));
+  EXPECT_EQ(session().pingTimeoutCount(), 0);
+
+  // so one timeout on the new stream does not disconnect it
+  missNextPing();
+  QTest::qWait(100);
+  EXPECT_TRUE(online());
+}
