@@ -81,7 +81,7 @@ bool ProsodyFixture::prepare() {
     }
   }
   TestCertificates certificates(folder_ + QStringLiteral("/certs"));
-  if (!certificates.make(options_.certificateNames)) {
+  if (!certificates.usable(options_.certificateNames) && !certificates.make(options_.certificateNames)) {
     error_ = certificates.errorString();
     return false;
   }
