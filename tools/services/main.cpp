@@ -109,7 +109,12 @@ int main(int argc, char** argv) {
     stack.model().setAvatar(demo.user.userId, avatarJpeg(demo.color));
   }
   for (int i = 0; i < users.size(); ++i) {
-    for (int j = i + 1; j < users.size(); ++j) stack.model().makeFriends(users[i].user.userId, users[j].user.userId);
+    for (int j = i + 1; j < users.size(); ++j) {
+      if (!stack.makeFriends(users[i].user.userId, users[j].user.userId)) {
+        std::fprintf(stderr, "vqchat-services: %s\n", qPrintable(stack.errorString()));
+        return 1;
+      }
+    }
   }
   FakeRoom group;
   group.jid = QStringLiteral("d3e0c0aa5a1f4c0b9d6e7f8a9b0c1d2e");
