@@ -17,8 +17,11 @@ function(vq_test target)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE vqtestmain ${ARG_DEPS})
+  # Test programs do not live beside constant.db: they are told where the built one is.
+  add_dependencies(${target} constantdb)
   include(GoogleTest)
   gtest_discover_tests(${target}
     PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               ENVIRONMENT_MODIFICATION "VQ_CONSTANT_DB=set:${VQ_CONSTANT_DB}"
     DISCOVERY_TIMEOUT 60)
 endfunction()

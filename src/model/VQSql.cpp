@@ -29,7 +29,8 @@ SQLite::Statement& prepared(SQLite::Database* db, const QString& sql) {
   const std::string key = sql.toStdString();
   auto it = cache.byText.find(key);
   if (it != cache.byText.end()) {
-    it->second->reset();
+    // tryReset: after a failed step, reset() would throw that step's error again and fail this use.
+    it->second->tryReset();
     it->second->clearBindings();
     return *it->second;
   }

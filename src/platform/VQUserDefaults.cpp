@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "VQResetHooks.h"
+
 QString VQUserDefaults::configFolder() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/vqchat");
 }
@@ -11,6 +13,15 @@ VQUserDefaults& VQUserDefaults::standard() {
   static std::unique_ptr<VQUserDefaults> current;
   static QByteArray lastEnv;
   static bool first = true;
+  static const bool hooked = [] {
+    // Written out and let go before the folders of a test are removed.
+    VQResetHooks::add([] {
+      if (current) current->synchronize();
+      current.reset();
+    });
+    return true;
+  }();
+  (void)hooked;
   const QByteArray env = qgetenv("XDG_CONFIG_HOME");
   if (first || env != lastEnv || !current) {
     first = false;

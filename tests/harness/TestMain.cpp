@@ -14,6 +14,7 @@
 #include "VQCredentialStore.h"
 #include "VQImageCache.h"
 #include "VQLog.h"
+#include "VQReachability.h"
 #include "VQResetHooks.h"
 #include "VQScheduler.h"
 #include "VQUrlOpener.h"
@@ -30,6 +31,7 @@ class FreshEnvironment : public ::testing::EmptyTestEventListener {
     VQUrlOpener::setCurrent(nullptr);
     VQCredentialStore::setCurrent(nullptr);
     VQImageCache::setCurrent(nullptr);
+    VQReachability::setCurrent(nullptr);
     VQResetHooks::runAll();
     VQLog::setSink(nullptr);
     env_.reset();

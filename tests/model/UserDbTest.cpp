@@ -5,6 +5,7 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include "VQPaths.h"
 #include "VQSql.h"
 #include "VQUserDb.h"
 #include "VQUserDefaults.h"
@@ -52,11 +53,38 @@ TEST(UserDb, AnotherUserClosesTheFirstAndHookRunsInsideTheNewDatabase) {
 
 TEST(UserDb, FailedOpenIsRetriedOnTheNextRequest) {
   auto& db = VQUserDb::sharedInstance();
+  int hooks = 0;
+  db.setOpenedHook([&] { ++hooks; });
   // A folder where the file should be makes the open fail.
   QDir().mkpath(VQUserDb::databasePath("BLOCKED"));
   EXPECT_EQ(db.openUserDb("blocked"), nullptr);
+  EXPECT_EQ(hooks, 0);
   QDir(VQUserDb::databasePath("BLOCKED")).removeRecursively();
   EXPECT_NE(db.openUserDb("blocked"), nullptr);
+  EXPECT_EQ(hooks, 1);
+  db.setOpenedHook(nullptr);
+}
+
+TEST(UserDb, AFileThatIsNotADatabaseOpensNothing) {
+  QDir().mkpath(VQPaths::documents());
+  QFile junk(VQUserDb::databasePath("JUNK"));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write(QByteArray(4096, 'j'));
+  junk.close();
+  EXPECT_EQ(VQUserDb::sharedInstance().openUserDb("junk"), nullptr);
+}
+
+TEST(UserDb, DatabaseRunsInWalModeWithNormalSync) {
+  auto* db = VQUserDb::sharedInstance().openUserDb("4004");
+  ASSERT_NE(db, nullptr);
+  EXPECT_EQ(VQSql::scalar(db, "PRAGMA journal_mode").toString(), "wal");
+  EXPECT_EQ(VQSql::scalar(db, "PRAGMA synchronous").toInt(), 1);  // NORMAL
+  // Every statement commits on its own: a second connection sees the row at once.
+  ASSERT_TRUE(VQSql::exec(db, "CREATE TABLE t(x)"));
+  ASSERT_TRUE(VQSql::exec(db, "INSERT INTO t VALUES(1)"));
+  SQLite::Database other(VQUserDb::databasePath("4004").toStdString(), SQLite::OPEN_READONLY);
+  EXPECT_EQ(VQSql::scalar(&other, "SELECT count(*) FROM t").toInt(), 1);
+  VQSql::forget(&other);
 }
 
 TEST(UserDb, UnusableIdsOpenNothing) {

@@ -1,0 +1,91 @@
+#include "AppDelegate.h"
+
+#include <QDebug>
+#include <QPointer>
+
+#include "VQAlertService.h"
+#include "VQConstant.h"
+#include "VQKeychainCredentialStore.h"
+#include "VQPaths.h"
+#include "VQServer.h"
+#include "VQSessionControl.h"
+#include "VQUserObject.h"
+#include "roomData.h"
+#include "versionManage.h"
+
+namespace {
+AppDelegate* sharedDelegate = nullptr;
+}
+
+AppDelegate::AppDelegate() {
+  if (!sharedDelegate) sharedDelegate = this;
+}
+
+AppDelegate::~AppDelegate() {
+  if (credentialStore_) VQCredentialStore::setCurrent(nullptr);
+  if (monitoring_) VQReachability::current().stopMonitoring();
+  if (config_) versionManage::setCurrent(nullptr);
+  if (vqServer_) VQServer::setCurrent(nullptr);
+  if (sharedDelegate == this) sharedDelegate = nullptr;
+}
+
+AppDelegate* AppDelegate::shared() { return sharedDelegate; }
+
+void AppDelegate::installPlatformServices() {
+  credentialStore_ = std::make_unique<VQKeychainCredentialStore>();
+  VQCredentialStore::setCurrent(credentialStore_.get());
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+  qInfo().noquote() << VQPaths::documents();
+  // The API client looks texts up while it is made, so the constants reader comes first.
+  vqConstant_ = &VQConstant::sharedInstance();
+  vqServer_ = std::make_unique<VQServer>();
+  VQServer::setCurrent(vqServer_.get());
+  config_ = std::make_unique<versionManage>();
+  versionManage::setCurrent(config_.get());
+  // The model reads these through hooks, since it cannot reach the layers above it.
+  roomData::setAvatarBaseUrlSource([] { return versionManage::current().downloadAvatarUrl(); });
+  VQUserObject::setCurrentPositionSource([] {
+    const VQServer& server = VQServer::current();
+    return std::make_pair(server.latitude(), server.longitude());
+  });
+  networkStatusChange();
+}
+
+void AppDelegate::showAlert(const QString& text) { VQAlertService::current().showAlert(text); }
+
+void AppDelegate::showAlert(const QString& text, const QString& firstBtnTitle, std::function<void()> firstBtnAction,
+                            const QString& secondBtnTitle, std::function<void()> secondBtnAction) {
+  VQAlertService::current().showAlert(
+      text, {firstBtnTitle, secondBtnTitle},
+      [first = std::move(firstBtnAction), second = std::move(secondBtnAction)](int index) {
+        const auto& action = index == 0 ? first : second;
+        if ((index == 0 || index == 1) && action) action();
+      });
+}
+
+void AppDelegate::networkStatusChange() {
+  monitoring_ = true;
+  QPointer<AppDelegate> self(this);
+  VQReachability::current().startMonitoring([self](VQReachability::Status status) {
+    if (self) self->reachabilityChanged(status);
+  });
+}
+
+void AppDelegate::reachabilityChanged(VQReachability::Status status) {
+  if (status == VQReachability::Status::NotReachable) {
+    if (VQSessionControl* session = VQSessionControl::current()) session->cancelReconnect();
+    showAlert(VQConstant::L(QStringLiteral("VQ_NetWorkError")));
+    return;
+  }
+  if (vqServer_ && vqServer_->isLogin()) {
+    if (VQSessionControl* session = VQSessionControl::current()) session->login();
+  }
+}
+
+QString AppDelegate::isShowRedPacket() const { return config_ ? config_->isShowRedPacket() : QString(); }
+
+void AppDelegate::setIsShowRedPacket(const QString& value) {
+  if (config_) config_->setIsShowRedPacket(value);
+}

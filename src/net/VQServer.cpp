@@ -1,0 +1,237 @@
+#include "VQServer.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeDatabase>
+#include <QSaveFile>
+#include <QUrl>
+#include <QWidget>
+
+#include "VQAlertService.h"
+#include "VQConstant.h"
+#include "VQImageCache.h"
+#include "VQNotificationCenter.h"
+#include "VQNotificationNames.h"
+#include "VQPaths.h"
+#include "VQSharedInstance.h"
+#include "VQServerResult.h"
+#include "VQUserDefaults.h"
+#include "versionManage.h"
+#include "VQValueReader.h"
+
+namespace {
+VQServerResult* receiverOf(VQConnection* task) { return dynamic_cast<VQServerResult*>(task->toView()); }
+
+// The extension a saved media file gets: the address's own when it is one of the kind's, else
+// the first of the kind's that the address names. Never taken from the address unchecked.
+QString mediaExtension(const QString& address, const QStringList& allowed) {
+  const QString suffix = QFileInfo(QUrl(address).path()).suffix().toLower();
+  if (allowed.contains(suffix)) return suffix;
+  const QString lower = address.toLower();
+  for (const QString& ext : allowed)
+    if (lower.contains(QLatin1Char('.') + ext)) return ext;
+  return allowed.first();
+}
+
+QString addressHash(const QString& address) {
+  return QString::fromLatin1(QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+bool writeAtomically(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+}  // namespace
+
+VQServer::VQServer() { startSession(); }
+
+VQServer::~VQServer() {
+  for (const auto& c : arrayConnections_) {
+    c->setDelegate(nullptr);
+    c->stop();
+  }
+  if (VQSharedInstance<VQServer>::isCurrent(this)) VQSharedInstance<VQServer>::setCurrent(nullptr);
+}
+
+VQServer& VQServer::current() { return VQSharedInstance<VQServer>::current(); }
+void VQServer::setCurrent(VQServer* server) { VQSharedInstance<VQServer>::setCurrent(server); }
+
+bool VQServer::isAbsoluteAddress(const QString& action) {
+  const QString scheme = QUrl(action).scheme().toLower();
+  return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+QString VQServer::getMIMETypeAtFilePath(const QString& path) {
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+  if (!type.isValid() || type.isDefault()) return QStringLiteral("application/octet-stream");
+  return type.name();
+}
+
+QString VQServer::imagePathForAddress(const QString& address) {
+  const QString folder =
+      VQPaths::tmp() + (address.contains(QLatin1String("/t/")) ? QStringLiteral("/t/") : QStringLiteral("/o/"));
+  return folder + addressHash(address) + QStringLiteral("@2x.") +
+         mediaExtension(address, {QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("gif"),
+                                  QStringLiteral("jpeg")});
+}
+
+QString VQServer::mediaPathForAddress(const QString& address) {
+  const QString userId = VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserId);
+  if (!VQPaths::isSafeComponent(userId)) return QString();
+  return VQPaths::tmp() + QLatin1Char('/') + userId + QLatin1Char('/') + addressHash(address) + QLatin1Char('.') +
+         mediaExtension(address, {QStringLiteral("amr"), QStringLiteral("mp3"), QStringLiteral("mp4"),
+                                  QStringLiteral("qt"), QStringLiteral("mpg"), QStringLiteral("avi"),
+                                  QStringLiteral("mov")});
+}
+
+std::shared_ptr<VQConnection> VQServer::addTask(const QString& action, const QString& param, QObject* toView) {
+  if (action.isEmpty()) return nullptr;
+  const QString query = param.isNull() ? QStringLiteral("") : param;
+  QString base;
+  if (!isAbsoluteAddress(action)) {
+    const versionManage& config = versionManage::current();
+    base = (action == kUploadServlet || action == kUploadAvatarServlet) ? config.uploadUrl() : config.apiUrl();
+  }
+  auto task = std::make_shared<VQConnection>();
+  task->setUrl(base + action + query);
+  task->setParam(query);
+  task->setDelegate(this);
+  task->setAction(action);
+  task->setToView(toView);
+  if (VQServerResult* receiver = receiverOf(task.get())) receiver->didServerConnectStart(task.get());
+  if (task->isImage() || task->isAudio() || task->isVideo()) task->go();
+  arrayConnections_.push_back(task);
+  return task;
+}
+
+std::shared_ptr<VQConnection> VQServer::requestWithUrl(const QString& action, QObject* toView) {
+  auto task = addTask(action, QString(), toView);
+  if (task && task->kind() != VQConnection::Kind::Download) task->go();
+  return task;
+}
+
+void VQServer::stopConnection(QObject* toView) {
+  for (int i = int(arrayConnections_.size()) - 1; i >= 0; --i) {
+    const auto task = arrayConnections_[size_t(i)];
+    if (task->toView() != toView) continue;
+    arrayConnections_.erase(arrayConnections_.begin() + i);
+    task->setDelegate(nullptr);
+    task->stop();
+  }
+}
+
+std::shared_ptr<VQConnection> VQServer::take(VQConnection* task) {
+  for (const auto& c : arrayConnections_)
+    if (c.get() == task) return c;
+  return task->weak_from_this().lock();
+}
+
+void VQServer::forget(VQConnection* task) {
+  for (auto it = arrayConnections_.begin(); it != arrayConnections_.end(); ++it) {
+    if (it->get() == task) {
+      arrayConnections_.erase(it);
+      return;
+    }
+  }
+}
+
+void VQServer::requestSuccess(VQConnection* task) {
+  const auto keep = take(task);
+  if (task->isImage()) {
+    doSaveImage(task);
+    return;
+  }
+  if (task->isAudio() || task->isVideo()) {
+    doSaveVideoAudio(task);
+    return;
+  }
+
+  const QString text = task->responseText();
+  QJsonParseError parseError{};
+  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+  const bool isObject = !text.isEmpty() && parseError.error == QJsonParseError::NoError && doc.isObject();
+  const QJsonObject answer = doc.object();
+  QString failure;
+  int resultCode = 0;
+  if (isObject) {
+    resultCode = VQValueReader::intValue(answer.value(QStringLiteral("resultCode")));
+    if (resultCode == 0 || resultCode >= 1000000) {
+      const QJsonValue msg = answer.value(QStringLiteral("resultMsg"));
+      failure = msg.isString() && !msg.toString().isEmpty() ? msg.toString()
+                                                                         : VQConstant::L(QStringLiteral("VQServer_Error"));
+    }
+  } else if (text.startsWith(QLatin1String("<html>"))) {
+    failure = VQConstant::L(QStringLiteral("VQServer_ErrorSever"));
+  } else {
+    failure = VQConstant::L(QStringLiteral("VQServer_ErrorReturn"));
+  }
+
+  if (!failure.isNull()) {
+    doError(task, isObject ? &answer : nullptr, text, failure);
+  } else {
+    // The answer text stays out of the log: several answers carry passwords or tokens.
+    qInfo().noquote() << QStringLiteral("%1成功:%2").arg(task->action()).arg(resultCode);
+    const QJsonValue data = answer.value(QStringLiteral("data"));
+    const QJsonObject dict = data.toObject();
+    const QJsonArray array = data.toArray();
+    if (VQServerResult* receiver = receiverOf(task))
+      receiver->didServerResultSucces(task, data.isObject() ? &dict : nullptr, data.isArray() ? &array : nullptr);
+  }
+  forget(task);
+}
+
+void VQServer::doError(VQConnection* task, const QJsonObject* dict, const QString& resultMsg,
+                       const QString& errorMsg) {
+  Q_UNUSED(resultMsg);
+  bool show = true;
+  if (VQServerResult* receiver = receiverOf(task)) show = receiver->didServerResultFailed(task, dict) != 0;
+  if (task->action() == QLatin1String("user/outtime")) show = false;
+  if (show) VQAlertService::current().showAlert(errorMsg);
+}
+
+void VQServer::requestError(VQConnection* task) {
+  const auto keep = take(task);
+  forget(task);
+  if (VQServerResult* receiver = receiverOf(task)) {
+    if (receiver->didServerConnectError(task, task->error()) != 0)
+      VQAlertService::current().showAlert(VQConstant::L(QStringLiteral("VQServer_ErrorNetwork")) +
+                                          task->error().description);
+  }
+}
+
+void VQServer::doSaveImage(VQConnection* task) {
+  const auto keep = take(task);
+  forget(task);
+  const QImage decoded = QImage::fromData(task->responseBytes());
+  if (decoded.isNull()) return;
+  const QString path = imagePathForAddress(task->action());
+  if (!writeAtomically(path, task->responseBytes())) return;
+  QImage image(path);
+  if (image.isNull()) return;
+  image.setDevicePixelRatio(2.0);
+  if (auto* view = qobject_cast<QWidget*>(task->toView())) VQImageCache::applyImage(view, image);
+}
+
+void VQServer::doSaveVideoAudio(VQConnection* task) {
+  const auto keep = take(task);
+  const QString path = mediaPathForAddress(task->url());
+  task->setDownloadFile(path);
+  if (path.isNull() || !writeAtomically(path, task->responseBytes())) {
+    qInfo().noquote() << "文件写入失败";
+  } else {
+    if (VQServerResult* receiver = receiverOf(task)) receiver->didServerResultSucces(task, nullptr, nullptr);
+    VQNotificationCenter::defaultCenter().post(VQNote::audiaoDownloadFinished, keep);
+  }
+  forget(task);
+}

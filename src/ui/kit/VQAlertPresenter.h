@@ -1,0 +1,45 @@
+#pragma once
+// Alerts as window-modal warning boxes on the main window. One box at a time: an alert raised
+// while a box is up waits its turn, in order. Nothing blocks: a box is opened and the call returns.
+
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+
+#include "VQAlertService.h"
+
+class VQAlertPresenter : public QObject, public VQAlertService {
+  Q_OBJECT
+ public:
+  // Boxes go on window; with none (or once it is gone), on the active window.
+  explicit VQAlertPresenter(QWidget* window = nullptr, QObject* parent = nullptr);
+  ~VQAlertPresenter() override;
+
+  void setWindow(QWidget* window) { window_ = window; }
+
+  // One "确定" button.
+  void showAlert(const QString& text) override;
+  // The buttons in order, the first the default; done gets the index of the button pressed.
+  void showAlert(const QString& text, const QStringList& buttons, std::function<void(int)> done) override;
+
+  QMessageBox* currentBox() const { return box_; }
+  int queuedCount() const { return int(queue_.size()); }
+
+ private:
+  struct Alert {
+    QString text;
+    QStringList buttons;
+    std::function<void(int)> done;
+  };
+  void showNext();
+  void boxClosed(QMessageBox* box);
+
+  QPointer<QWidget> window_;
+  QPointer<QMessageBox> box_;
+  std::deque<Alert> queue_;
+};

@@ -1,0 +1,158 @@
+#include "VQImageDownloadCache.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+
+#include "VQPaths.h"
+
+namespace {
+constexpr int kMemoryBytes = 64 * 1024 * 1024;
+
+int costOf(const QImage& image) { return qMax(1, int(qMin<qsizetype>(image.sizeInBytes(), INT_MAX))); }
+
+bool fetchable(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+}  // namespace
+
+VQImageDownloadCache::VQImageDownloadCache(QObject* parent) : QObject(parent) {
+  memory_.setMaxCost(kMemoryBytes);
+  // Never follow a redirect from https down to http, or to another scheme.
+  network_.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+VQImageDownloadCache::~VQImageDownloadCache() {
+  for (QNetworkReply* reply : downloads_) {
+    reply->disconnect(this);
+    reply->abort();
+  }
+}
+
+QString VQImageDownloadCache::keyOf(const QUrl& url) { return url.toString(QUrl::FullyEncoded); }
+
+QString VQImageDownloadCache::diskPathFor(const QUrl& url) { return diskPathForKey(keyOf(url)); }
+
+QString VQImageDownloadCache::diskPathForKey(const QString& key) {
+  const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex();
+  return VQPaths::caches() + QStringLiteral("/images/") + QString::fromLatin1(hash) + QStringLiteral(".img");
+}
+
+QUrl VQImageDownloadCache::pendingUrlFor(const QWidget* view) const {
+  auto it = waiting_.find(const_cast<QWidget*>(view));
+  return it == waiting_.end() || !it->view ? QUrl() : QUrl(it->key, QUrl::StrictMode);
+}
+
+QImage VQImageDownloadCache::cached(const QString& key) {
+  if (const QImage* hit = memory_.object(key)) return *hit;
+  QFile file(diskPathForKey(key));
+  if (!file.open(QIODevice::ReadOnly)) return QImage();
+  QImage image = QImage::fromData(file.readAll());
+  if (!image.isNull()) memory_.insert(key, new QImage(image), costOf(image));
+  return image;
+}
+
+void VQImageDownloadCache::watch(QWidget* view) {
+  if (watched_.contains(view)) return;
+  watched_.insert(view);
+  connect(view, &QObject::destroyed, this, [this, view] {
+    watched_.remove(view);
+    waiting_.remove(view);
+  });
+}
+
+void VQImageDownloadCache::setImageWithURL(QWidget* view, const QUrl& url, const QImage& placeholder) {
+  if (!view) return;
+  waiting_.remove(view);
+  if (!placeholder.isNull()) applyImage(view, placeholder);
+  const QString key = keyOf(url);
+  const QImage hit = url.isEmpty() ? QImage() : cached(key);
+  if (!hit.isNull()) {
+    applyImage(view, hit);
+    return;
+  }
+  if (!fetchable(url)) return;
+  watch(view);
+  waiting_.insert(view, {view, key});
+  fetch(url, key);
+}
+
+void VQImageDownloadCache::loadImage(const QUrl& url, QObject* context, Done done, bool retryFailed) {
+  const QString key = keyOf(url);
+  const QImage hit = url.isEmpty() ? QImage() : cached(key);
+  if (!hit.isNull()) {
+    if (done) done(hit, true);
+    return;
+  }
+  if (!fetchable(url) || (failed_.contains(key) && !retryFailed)) {
+    if (done) done(QImage(), false);
+    return;
+  }
+  loaders_[key].push_back({context, context != nullptr, std::move(done)});
+  fetch(url, key);
+}
+
+void VQImageDownloadCache::removeImage(const QUrl& url) {
+  const QString key = keyOf(url);
+  memory_.remove(key);
+  failed_.remove(key);
+  QFile::remove(diskPathFor(url));
+}
+
+void VQImageDownloadCache::fetch(const QUrl& url, const QString& key) {
+  if (downloads_.contains(key)) return;  // the download in flight serves every asker
+  QNetworkRequest request(url);
+  QNetworkReply* reply = network_.get(request);
+  downloads_.insert(key, reply);
+  connect(reply, &QNetworkReply::finished, this, [this, reply, key] { finished(reply, key); });
+}
+
+void VQImageDownloadCache::finished(QNetworkReply* reply, const QString& key) {
+  reply->deleteLater();
+  if (downloads_.value(key) == reply) downloads_.remove(key);
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  QImage image;
+  QByteArray data;
+  if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+    data = reply->readAll();
+    image = QImage::fromData(data);
+  }
+  const bool ok = !image.isNull();
+  if (ok) {
+    failed_.remove(key);
+    memory_.insert(key, new QImage(image), costOf(image));
+    const QString path = diskPathForKey(key);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+      file.write(data);
+      file.commit();
+    }
+  } else {
+    failed_.insert(key);
+  }
+  deliver(key, image, ok, loaders_.take(key));
+}
+
+void VQImageDownloadCache::deliver(const QString& key, const QImage& image, bool ok, std::vector<Loader> loaders) {
+  // Views that have since asked for another address keep what they show now; a failure keeps
+  // the placeholder.
+  std::vector<QPointer<QWidget>> views;
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    if (it->key == key) {
+      views.push_back(it->view);
+      it = waiting_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (ok)
+    for (const QPointer<QWidget>& v : views)
+      if (v) applyImage(v, image);
+  for (Loader& l : loaders)
+    if (l.done && (!l.hadContext || l.context)) l.done(image, ok);
+}

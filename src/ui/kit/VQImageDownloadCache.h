@@ -1,0 +1,66 @@
+#pragma once
+// The image download cache: pictures by web address, in memory and on disk, one download per
+// address however many views and loaders ask for it.
+//
+// On disk a picture lies in <caches>/images under the hex SHA-1 of its full address plus ".img",
+// so no part of the address chooses where a file is written. Only http and https are fetched.
+// An address whose download failed is not asked again by loadImage() unless the caller wants a
+// retry; a view (setImageWithURL) always asks again.
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+
+#include <vector>
+
+#include "VQImageCache.h"
+
+class QNetworkReply;
+
+class VQImageDownloadCache : public QObject, public VQImageCache {
+  Q_OBJECT
+ public:
+  explicit VQImageDownloadCache(QObject* parent = nullptr);
+  ~VQImageDownloadCache() override;
+
+  void setImageWithURL(QWidget* view, const QUrl& url, const QImage& placeholder) override;
+  void loadImage(const QUrl& url, QObject* context, Done done, bool retryFailed = false) override;
+  void removeImage(const QUrl& url) override;
+
+  // The file an address is kept in (it may not exist).
+  static QString diskPathFor(const QUrl& url);
+  // The address a view is still waiting for, or an empty one.
+  QUrl pendingUrlFor(const QWidget* view) const;
+  int downloadsInFlight() const { return int(downloads_.size()); }
+
+ private:
+  struct Loader {
+    QPointer<QObject> context;
+    bool hadContext;
+    Done done;
+  };
+  struct Waiter {
+    QPointer<QWidget> view;
+    QString key;
+  };
+  static QString keyOf(const QUrl& url);
+  static QString diskPathForKey(const QString& key);
+  QImage cached(const QString& key);
+  void fetch(const QUrl& url, const QString& key);
+  void finished(QNetworkReply* reply, const QString& key);
+  void deliver(const QString& key, const QImage& image, bool ok, std::vector<Loader> loaders);
+  void watch(QWidget* view);
+
+  QNetworkAccessManager network_;
+  QCache<QString, QImage> memory_;
+  QSet<QString> failed_;
+  QHash<QString, QNetworkReply*> downloads_;
+  QHash<QString, std::vector<Loader>> loaders_;
+  QHash<QWidget*, Waiter> waiting_;
+  QSet<QWidget*> watched_;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// The factory in use until the chat, contact, group and call subsystems bring their screens.
+
+#include "VQScreenFactory.h"
+
+class VQStandInScreenFactory : public VQScreenFactory {
+ public:
+  VQBaseViewController* makeChatViewController(QWidget* parent) override;
+  VQBaseViewController* makeFriendViewController(QWidget* parent) override;
+  VQBaseViewController* makeFriendInfoViewController(QWidget* parent) override;
+  VQBaseViewController* makeGroupInfoViewController(QWidget* parent) override;
+  VQBaseViewController* makeNewFriendViewController(QWidget* parent) override;
+  VQBaseViewController* makeMyInfoViewController(QWidget* parent) override;
+  VQBaseViewController* makeSearchUserListVC(QWidget* parent) override;
+  VQBaseViewController* makeCreateGroupViewController(QWidget* parent) override;
+  VQUserInfoScreen* makeUserInfoViewController(QWidget* parent) override;
+  VQMyGroupInfoScreen* makeMyGroupInfoVC(QWidget* parent) override;
+  VQBaseViewController* makeFaceViewController(QWidget* parent) override;
+  QObject* makeMeetingObject(QObject* parent) override;
+};

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "AppDelegate.h"
+#include "RecordingDoubles.h"
+#include "VQConstant.h"
+#include "VQReachability.h"
+#include "VQServer.h"
+#include "VQSessionControl.h"
+#include "versionManage.h"
+
+namespace {
+class ManualReachability : public VQReachability {
+ public:
+  void startMonitoring(Handler handler) override { handler_ = std::move(handler); ++starts; }
+  void stopMonitoring() override { handler_ = nullptr; }
+  Status status() const override { return status_; }
+  void report(Status s) {
+    status_ = s;
+    if (handler_) handler_(s);
+  }
+  int starts = 0;
+
+ private:
+  Handler handler_;
+  Status status_ = Status::Unknown;
+};
+
+class RecordingSession : public VQSessionControl {
+ public:
+  void login() override { ++logins; }
+  void cancelReconnect() override { ++cancels; }
+  int logins = 0;
+  int cancels = 0;
+};
+
+class AppDelegateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VQReachability::setCurrent(&reachability);
+    VQAlertService::setCurrent(&alerts);
+    VQSessionControl::setProvider([this] {
+      ++sessionAsks;
+      return &session;
+    });
+  }
+  ManualReachability reachability;
+  RecordingAlertService alerts;
+  RecordingSession session;
+  int sessionAsks = 0;
+};
+}  // namespace
+
+TEST_F(AppDelegateTest, LaunchMakesAndInstallsTheSharedObjectsAndStartsMonitoringOnce) {
+  AppDelegate app;
+  EXPECT_EQ(AppDelegate::shared(), &app);
+  app.applicationDidFinishLaunching();
+  ASSERT_NE(app.vqServer(), nullptr);
+  ASSERT_NE(app.config(), nullptr);
+  EXPECT_EQ(app.vqConstant(), &VQConstant::sharedInstance());
+  EXPECT_EQ(&VQServer::current(), app.vqServer());
+  EXPECT_EQ(&versionManage::current(), app.config());
+  EXPECT_FALSE(app.vqServer()->isLogin());
+  EXPECT_EQ(reachability.starts, 1);
+  EXPECT_EQ(sessionAsks, 0);  // the session is not made at launch
+}
+
+TEST_F(AppDelegateTest, LosingTheNetworkStopsTheRetryAndShowsTheNetworkAlertEveryTime) {
+  AppDelegate app;
+  app.applicationDidFinishLaunching();
+  reachability.report(VQReachability::Status::NotReachable);
+  reachability.report(VQReachability::Status::Reachable);
+  reachability.report(VQReachability::Status::NotReachable);
+  EXPECT_EQ(session.cancels, 2);
+  EXPECT_EQ(alerts.texts(), QStringList({VQConstant::L("VQ_NetWorkError"), VQConstant::L("VQ_NetWorkError")}));
+  EXPECT_EQ(session.logins, 0);  // back before any sign-in: nothing
+}
+
+TEST_F(AppDelegateTest, NetworkBackAfterSignInAsksTheSessionToLogIn) {
+  AppDelegate app;
+  app.applicationDidFinishLaunching();
+  app.vqServer()->setIsLogin(true);
+  reachability.report(VQReachability::Status::Reachable);
+  reachability.report(VQReachability::Status::Unknown);
+  EXPECT_EQ(session.logins, 2);
+  EXPECT_TRUE(alerts.alerts.empty());
+}
+
+TEST_F(AppDelegateTest, ReachabilityWithoutAWiredSessionOnlyAlerts) {
+  VQSessionControl::setProvider(nullptr);
+  AppDelegate app;
+  app.applicationDidFinishLaunching();
+  app.vqServer()->setIsLogin(true);
+  reachability.report(VQReachability::Status::NotReachable);
+  reachability.report(VQReachability::Status::Reachable);
+  EXPECT_EQ(alerts.alerts.size(), 1u);
+}
+
+TEST_F(AppDelegateTest, TwoButtonAlertRunsTheChosenActionAndAMissingOneOnlyCloses) {
+  AppDelegate app;
+  int first = 0, second = 0;
+  app.showAlert("again?", "确定", [&] { ++first; }, "取消", [&] { ++second; });
+  ASSERT_EQ(alerts.alerts.size(), 1u);
+  EXPECT_EQ(alerts.alerts[0].buttons, QStringList({"确定", "取消"}));
+  alerts.press(1);
+  EXPECT_EQ(second, 1);
+  alerts.press(0);
+  EXPECT_EQ(first, 1);
+  app.showAlert("again?", "确定", nullptr, "取消", nullptr);
+  alerts.press(0);
+  alerts.press(1);
+  EXPECT_EQ(first + second, 2);
+  app.showAlert("");
+  EXPECT_EQ(alerts.alerts.back().text, "");
+  EXPECT_TRUE(alerts.alerts.back().buttons.isEmpty());
+}
+
+TEST_F(AppDelegateTest, TheRealMonitorReportsAStatusFromTheEventLoop) {
+  VQReachability::setCurrent(nullptr);
+  VQNetworkReachability real;
+  int reports = 0;
+  real.startMonitoring([&](VQReachability::Status) { ++reports; });
+  EXPECT_EQ(reports, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(reports, 1);
+  real.stopMonitoring();
+}

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QThread>
+#include <QThreadPool>
+
+#include <memory>
+
+#include "VQFileInfo.h"
+#include "VQFileLayout.h"
+#include "VQLog.h"
+#include "VQPaths.h"
+#include "VQUserDefaults.h"
+#include "VideoClip.h"
+
+namespace {
+// Serves one file over HTTP on loopback and counts the requests.
+class FileServer : public QObject {
+ public:
+  explicit FileServer(QByteArray body) : body_(std::move(body)) {
+    server_.listen(QHostAddress::LocalHost, 0);
+    connect(&server_, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          request_ += socket->readAll();
+          if (!request_.contains("\r\n\r\n")) return;
+          request_.clear();
+          ++requests_;
+          socket->write("HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nConnection: close\r\nContent-Length: " +
+                        QByteArray::number(body_.size()) + "\r\n\r\n" + body_);
+          socket->disconnectFromHost();
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+  QString url(const QString& path) const {
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(server_.serverPort()).arg(path);
+  }
+  int requests() const { return requests_; }
+
+ private:
+  QTcpServer server_;
+  QByteArray body_;
+  QByteArray request_;
+  int requests_ = 0;
+};
+
+QColor centre(const QImage& image) { return image.pixelColor(image.width() / 2, image.height() / 2); }
+
+bool near(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
+}
+
+class Video : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VQUserDefaults::standard().setObject(VQDefaultsKey::myUserId, "1001");
+    QDir().mkpath(VQFileLayout::userTmpFolder());
+    videos_ = VQPaths::home() + "/videos";
+    QDir().mkpath(videos_);
+  }
+  QString clip(const QString& name, VideoClip spec = {}) {
+    const QString path = videos_ + "/" + name;
+    EXPECT_TRUE(spec.write(path)) << "FFmpeg could not write the test clip";
+    return path;
+  }
+  QString videos_;
+};
+}  // namespace
+
+TEST_F(Video, FirstFrameIsTheFrameAtEightTenthsOfASecondAndIsCached) {
+  const QString path = clip("first.mp4");
+  const QImage image = VQFileInfo::getFirstImageFromVideo(path);
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.size(), QSize(VideoClip::kWidth, VideoClip::kHeight));
+  EXPECT_TRUE(near(centre(image), VideoClip::kAfter)) << centre(image).name().toStdString();
+
+  const QString cache = VQFileLayout::userTmpFolder() + "first.jpg";
+  ASSERT_TRUE(QFileInfo(cache).isFile());
+  EXPECT_TRUE(near(centre(QImage(cache)), VideoClip::kAfter));
+  // Later calls read the cached picture and decode nothing, even when the video is gone.
+  QFile::remove(path);
+  EXPECT_FALSE(VQFileInfo::getFirstImageFromVideo(path).isNull());
+}
+
+TEST_F(Video, TwoVideosWithTheSameFileNameShareOneCachedPicture) {
+  QDir().mkpath(videos_ + "/a");
+  QDir().mkpath(videos_ + "/b");
+  const QString a = clip("a/same.mp4");
+  VideoClip allRed;
+  allRed.colourSwitch = 10;
+  const QString b = clip("b/same.mp4", allRed);
+  EXPECT_TRUE(near(centre(VQFileInfo::getFirstImageFromVideo(a)), VideoClip::kAfter));
+  EXPECT_TRUE(near(centre(VQFileInfo::getFirstImageFromVideo(b)), VideoClip::kAfter));
+}
+
+TEST_F(Video, ShortVideoGivesItsLastFrame) {
+  VideoClip shortClip;
+  shortClip.seconds = 0.5;
+  shortClip.colourSwitch = 0.3;
+  const QImage image = VQFileInfo::getFirstImageFromVideo(clip("short.mp4", shortClip));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_TRUE(near(centre(image), VideoClip::kAfter));
+}
+
+TEST_F(Video, DisplayRotationOfTheFileIsApplied) {
+  VideoClip rotated;
+  rotated.rotationDegrees = 90;
+  const QImage image = VQFileInfo::getFirstImageFromVideo(clip("rotated.mp4", rotated));
+  EXPECT_EQ(image.size(), QSize(VideoClip::kHeight, VideoClip::kWidth));
+}
+
+TEST_F(Video, DurationIsInWholeSecondsWithTheFractionDropped) {
+  EXPECT_EQ(VQFileInfo::getTimeLenFromVideo(clip("d29.mp4")), 2.0);
+  VideoClip one;
+  one.seconds = 1.0;
+  EXPECT_EQ(VQFileInfo::getTimeLenFromVideo(clip("d10.mp4", one)), 1.0);
+  EXPECT_EQ(VQFileInfo::getTimeLenFromVideo(videos_ + "/missing.mp4"), 0.0);
+}
+
+TEST_F(Video, UnreadableVideosGiveNoPictureAndLogTheFailure) {
+  QStringList lines;
+  VQLog::setSink([&](const QString& line) { lines << line; });
+  QFile junk(videos_ + "/junk.mp4");
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("this is not a video");
+  junk.close();
+  EXPECT_TRUE(VQFileInfo::getFirstImageFromVideo(junk.fileName()).isNull());
+  EXPECT_TRUE(VQFileInfo::getFirstImageFromVideo(videos_ + "/missing.mp4").isNull());
+  // A path is only ever a file: another FFmpeg protocol cannot be named through it.
+  EXPECT_TRUE(VQFileInfo::getFirstImageFromVideo("concat:" + clip("c.mp4")).isNull());
+  EXPECT_FALSE(QFileInfo::exists(VQFileLayout::userTmpFolder() + "junk.jpg"));
+  EXPECT_GE(lines.filter("获取视频第一帧图片失败:").size(), 3);
+}
+
+TEST_F(Video, AFailedCacheWriteStillReturnsThePicture) {
+  QStringList lines;
+  VQLog::setSink([&](const QString& line) { lines << line; });
+  const QString path = clip("nowrite.mp4");
+  QDir().mkpath(VQFileLayout::userTmpFolder() + "nowrite.jpg/blocker");  // a folder where the file goes
+  EXPECT_FALSE(VQFileInfo::getFirstImageFromVideo(path).isNull());
+  EXPECT_EQ(lines.filter("获取视频第一帧图片写入失败,").size(), 1);
+}
+
+TEST_F(Video, WebAddressIsDecodedOnlyByTheAsynchronousForm) {
+  QFile file(clip("web.mp4"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  FileServer server(file.readAll());
+  const QString url = server.url("media/web.mp4");
+
+  // On the caller's thread: no cached picture, no network.
+  EXPECT_TRUE(VQFileInfo::getFirstImageFromVideo(url).isNull());
+  EXPECT_EQ(VQFileInfo::getTimeLenFromVideo(url), 0.0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(server.requests(), 0);
+
+  QObject context;
+  QImage result;
+  bool done = false;
+  const Qt::HANDLE mainThread = QThread::currentThreadId();
+  Qt::HANDLE deliveredOn = nullptr;
+  VQFileInfo::getFirstImageFromVideo(url, &context, [&](const QImage& image) {
+    result = image;
+    deliveredOn = QThread::currentThreadId();
+    done = true;
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+  EXPECT_EQ(deliveredOn, mainThread);
+  ASSERT_FALSE(result.isNull());
+  EXPECT_TRUE(near(centre(result), VideoClip::kAfter));
+  EXPECT_GE(server.requests(), 1);
+
+  // Now cached: the synchronous form returns it without the network.
+  const int before = server.requests();
+  EXPECT_FALSE(VQFileInfo::getFirstImageFromVideo(url).isNull());
+  EXPECT_EQ(server.requests(), before);
+
+  double seconds = -1;
+  VQFileInfo::getTimeLenFromVideo(url, &context, [&](double s) { seconds = s; });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return seconds >= 0; }, 10000));
+  EXPECT_EQ(seconds, 2.0);
+}
+
+TEST_F(Video, AsynchronousResultIsDroppedWhenItsTargetIsGone) {
+  const QString path = clip("gone.mp4");
+  auto label = std::make_unique<QLabel>();
+  VQFileInfo::getFirstImageFromVideo(path, label.get());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !label->pixmap(Qt::ReturnByValue).isNull(); }, 10000));
+
+  bool called = false;
+  auto context = std::make_unique<QObject>();
+  VQFileInfo::getFirstImageFromVideo(path, context.get(), [&](const QImage&) { called = true; });
+  context.reset();
+  // The cached picture makes the job quick; wait for it to have finished with the pool.
+  QThreadPool::globalInstance()->waitForDone(10000);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(called);
+}
+
+TEST_F(Video, OnlyHttpAndHttpsAddressesAreFetched) {
+  QObject context;
+  QImage result(1, 1, QImage::Format_RGB32);
+  bool done = false;
+  VQFileInfo::getFirstImageFromVideo("rtmp://127.0.0.1/x?http://a", &context, [&](const QImage& image) {
+    result = image;
+    done = true;
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+  EXPECT_TRUE(result.isNull());
+}

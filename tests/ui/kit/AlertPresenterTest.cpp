@@ -1,0 +1,113 @@
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "VQAlertPresenter.h"
+
+namespace {
+class AlertPresenterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.resize(600, 400);
+    window.show();
+    VQAlertService::setCurrent(&presenter);
+  }
+  QString shownText() const { return presenter.currentBox() ? presenter.currentBox()->text() : QString(); }
+  QStringList shownButtons() const {
+    QStringList titles;
+    if (presenter.currentBox())
+      for (QAbstractButton* b : presenter.currentBox()->buttons()) titles << b->text();
+    return titles;
+  }
+  void press(const QString& title) {
+    QMessageBox* box = presenter.currentBox();
+    ASSERT_TRUE(box);
+    for (QAbstractButton* b : box->buttons())
+      if (b->text() == title) return b->click();
+    FAIL() << "no button " << title.toStdString();
+  }
+  QWidget window;
+  VQAlertPresenter presenter{&window};
+};
+
+TEST_F(AlertPresenterTest, ShowsOneWindowModalBoxAndReturnsAtOnce) {
+  VQAlertService::current().showAlert(QStringLiteral("网络错误"));
+  QMessageBox* box = presenter.currentBox();
+  ASSERT_TRUE(box);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(box->parentWidget(), &window);
+  EXPECT_EQ(box->icon(), QMessageBox::Warning);
+  EXPECT_EQ(box->textFormat(), Qt::PlainText);
+  EXPECT_EQ(shownText(), QStringLiteral("网络错误"));
+  EXPECT_EQ(shownButtons(), QStringList{QStringLiteral("确定")});
+}
+
+TEST_F(AlertPresenterTest, FurtherAlertsWaitAndShowInOrder) {
+  QStringList answered;
+  presenter.showAlert(QStringLiteral("first"));
+  presenter.showAlert(QStringLiteral("second"), {QStringLiteral("是"), QStringLiteral("否")},
+                      [&](int i) { answered << QStringLiteral("second:%1").arg(i); });
+  presenter.showAlert(QStringLiteral("third"));
+  EXPECT_EQ(presenter.queuedCount(), 2);
+  EXPECT_EQ(window.findChildren<QMessageBox*>().size(), 1);
+
+  EXPECT_EQ(shownText(), QStringLiteral("first"));
+  press(QStringLiteral("确定"));
+  EXPECT_EQ(shownText(), QStringLiteral("second"));
+  EXPECT_EQ(shownButtons(), (QStringList{QStringLiteral("是"), QStringLiteral("否")}));
+  EXPECT_EQ(presenter.currentBox()->defaultButton()->text(), QStringLiteral("是"));
+  press(QStringLiteral("否"));
+  EXPECT_EQ(answered, QStringList{QStringLiteral("second:1")});
+  EXPECT_EQ(shownText(), QStringLiteral("third"));
+  press(QStringLiteral("确定"));
+  EXPECT_EQ(presenter.currentBox(), nullptr);
+  EXPECT_EQ(presenter.queuedCount(), 0);
+}
+
+TEST_F(AlertPresenterTest, AnAlertRaisedByAnAnswerQueuesBehindTheWaitingOnes) {
+  presenter.showAlert(QStringLiteral("question"), {QStringLiteral("重新登录"), QStringLiteral("取消")},
+                      [&](int) { presenter.showAlert(QStringLiteral("from answer")); });
+  presenter.showAlert(QStringLiteral("waiting"));
+  press(QStringLiteral("重新登录"));
+  EXPECT_EQ(shownText(), QStringLiteral("waiting"));
+  press(QStringLiteral("确定"));
+  EXPECT_EQ(shownText(), QStringLiteral("from answer"));
+}
+
+TEST_F(AlertPresenterTest, ClosingTheBoxAnswersWithTheLastButtonAndLetsTheNextThrough) {
+  int answer = -9;
+  presenter.showAlert(QStringLiteral("q"), {QStringLiteral("a"), QStringLiteral("b")}, [&](int i) { answer = i; });
+  presenter.showAlert(QStringLiteral("next"));
+  QTest::keyClick(presenter.currentBox(), Qt::Key_Escape);
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(shownText(), QStringLiteral("next"));
+}
+
+TEST_F(AlertPresenterTest, AnEmptyTextShowsOnlyTheButton) {
+  presenter.showAlert(QString());
+  EXPECT_EQ(shownText(), QString());
+  EXPECT_EQ(shownButtons(), QStringList{QStringLiteral("确定")});
+}
+}  // namespace
+
+namespace {
+TEST(AlertPresenter, AWindowThatGoesAwayTakesItsBoxButNotTheQueue) {
+  auto window = std::make_unique<QWidget>();
+  window->show();
+  VQAlertPresenter presenter(window.get());
+  presenter.showAlert(QStringLiteral("first"));
+  presenter.showAlert(QStringLiteral("second"));
+  window.reset();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return presenter.currentBox() != nullptr; }, 2000));
+  EXPECT_EQ(presenter.currentBox()->text(), QStringLiteral("second"));
+  presenter.currentBox()->buttons().first()->click();
+  EXPECT_EQ(presenter.currentBox(), nullptr);
+}
+}  // namespace
