@@ -169,7 +169,7 @@ TEST_F(ProsodyTest, TheRoomAnswersAReceiptRequestFromItsOwnAddress) {
   EXPECT_FALSE(bob.waitForReceipt(asked, 0));
 }
 
-TEST_F(ProsodyTest, ARoomKeepsHistoryForALaterJoin) {
+TEST_F(ProsodyTest, ARoomKeepsHistoryForALaterJoinEvenAcrossARestart) {
   const QString room = "fedcba9876543210fedcba9876543210@" + prosody.mucDomain();
   {
     XmppPeer alice(prosody, "10001", password);
@@ -178,6 +178,8 @@ TEST_F(ProsodyTest, ARoomKeepsHistoryForALaterJoin) {
     const QString id = alice.sendGroupchat(room, "kept");
     ASSERT_TRUE(alice.waitForReceipt(id));
   }
+  prosody.stop();
+  ASSERT_TRUE(prosody.start()) << prosody.errorString().toStdString();
   XmppPeer bob(prosody, "10002", password);
   ASSERT_TRUE(bob.signIn());
   ASSERT_TRUE(bob.joinRoom(room, "10002", -1));
