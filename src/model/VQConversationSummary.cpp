@@ -11,6 +11,7 @@
 #include "VQBlogObject.h"
 #include "VQClock.h"
 #include "VQCurrentChat.h"
+#include "VQFileLayout.h"
 #include "VQMessageObject.h"
 #include "VQMessageSender.h"
 #include "VQMsgAndUserObject.h"
@@ -31,33 +32,6 @@ QString msgTable(const QString& peerId) { return VQSql::quoted(QStringLiteral("m
 bool isMeetingInvite(int type) { return type == VQMessageType::kVideoMeeting || type == VQMessageType::kAudioMeeting; }
 
 // Extensions a downloaded attachment may keep; anything else gets the one of its message type.
-const QStringList& knownExtensions() {
-  static const QStringList list{QStringLiteral("amr"), QStringLiteral("wav"), QStringLiteral("mp3"),
-                                QStringLiteral("m4a"), QStringLiteral("aac"), QStringLiteral("mp4"),
-                                QStringLiteral("mov"), QStringLiteral("m4v"), QStringLiteral("3gp"),
-                                QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-                                QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("bmp"),
-                                QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("zip"),
-                                QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("xls"),
-                                QStringLiteral("xlsx"), QStringLiteral("ppt"), QStringLiteral("pptx")};
-  return list;
-}
-
-QString extensionFor(const QString& address, int type) {
-  const QString suffix = QFileInfo(QUrl(address).path()).suffix().toLower();
-  if (knownExtensions().contains(suffix)) return suffix;
-  switch (type) {
-    case VQMessageType::kVoice:
-      return QStringLiteral("amr");
-    case VQMessageType::kVideo:
-      return QStringLiteral("mp4");
-    case VQMessageType::kImage:
-      return QStringLiteral("jpg");
-    default:
-      return QStringLiteral("bin");
-  }
-}
-
 VQMessagePtr selfOrCopy(VQMessageObject& m) {
   if (VQMessagePtr p = m.weak_from_this().lock()) return p;
   return m.copy();
@@ -259,10 +233,8 @@ void VQMessageObject::doGroupFileMsg() {
 // ---- download of the message's file ----
 
 QString VQMessageObject::downloadedFilePath() const {
-  const QString me = myUserId();
-  if (!VQPaths::isSafeComponent(me)) return QString();
-  return VQPaths::tmp() + QLatin1Char('/') + me + QLatin1Char('/') + md5(content_) + QLatin1Char('.') +
-         extensionFor(content_, type_);
+  // The same name the API client saves the download under.
+  return VQFileLayout::downloadedMediaPath(content_);
 }
 
 void VQMessageObject::didServerResultSucces(const QJsonObject&, const QJsonArray&) { doSaveOK(); }

@@ -15,7 +15,11 @@ const QSet<QString>& pictureExtensions() {
   return set;
 }
 const QSet<QString>& mediaExtensions() {
-  static const QSet<QString> set{"amr", "wav", "mp3", "m4a", "aac", "mp4", "mov", "m4v", "3gp", "avi", "mkv", "webm"};
+  // Voice, video and the files a message may carry; anything else is saved as ".dat".
+  static const QSet<QString> set{"amr", "wav",  "mp3", "m4a", "aac", "mp4", "mov",  "m4v", "3gp",
+                                 "avi", "mkv",  "webm", "qt",  "mpg", "jpg", "jpeg", "png", "gif",
+                                 "bmp", "webp", "pdf",  "txt", "zip", "doc", "docx", "xls", "xlsx",
+                                 "ppt", "pptx"};
   return set;
 }
 QString folder(const QString& path) { return path + QLatin1Char('/'); }

@@ -4,8 +4,6 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QPointer>
-
-#include <algorithm>
 #include <QSslConfiguration>
 #include <QSslSocket>
 
@@ -15,21 +13,23 @@
 #include <QXmppMessage.h>
 #include <QXmppRosterManager.h>
 
+#include <algorithm>
+
 #include "VQAlertService.h"
 #include "VQClock.h"
 #include "VQConstant.h"
+#include "VQFriendObject.h"
 #include "VQKeepAlive.h"
 #include "VQMessageObject.h"
+#include "VQNewMessageBurst.h"
 #include "VQNotificationCenter.h"
 #include "VQNotificationNames.h"
 #include "VQPaths.h"
 #include "VQResetHooks.h"
-#include "VQCredentialStore.h"
-#include "VQFriendObject.h"
 #include "VQServer.h"
-#include "VQUserObject.h"
 #include "VQUserDb.h"
 #include "VQUserDefaults.h"
+#include "VQUserObject.h"
 #include "VQXmppAddress.h"
 #include "md5.h"
 #include "versionManage.h"
@@ -47,9 +47,10 @@ bool isLoopbackHost(const QString& host) {
 
 QString configuredDomain() { return versionManage::current().XMPPDomain(); }
 
-// Until the API client's saved session is merged in.
+// The sign-in password of the signed-in session: the one just typed, or the saved one.
 QString savedSignInPassword() {
-  return VQCredentialStore::current().readItem(QStringLiteral("myUserPassword")).value_or(QString());
+  const VQUserPtr& me = VQServer::current().myself();
+  return me ? me->password : QString();
 }
 }  // namespace
 
@@ -75,8 +76,11 @@ bool VQXMPP::exists() { return instance != nullptr; }
 VQXMPP::VQXMPP() {
   isLogined_ = VQLoginStateOffline;
   isEncryptAll_ = VQUserDefaults::standard().boolForKey(VQDefaultsKey::isEncrypt);
-  newMsgCount_ = 0;
   isReconnect_ = true;
+  VQNotificationCenter::defaultCenter().addObserver(this, VQNote::kCellReadDelNotification,
+                                                    [this](const VQNotification& note) {
+                                                      readDelete(note.objectAs<VQMessagePtr>());
+                                                    });
   VQMessageSender::setCurrent(this);
   VQUserDb& db = VQUserDb::sharedInstance();
   db.setOpenedHook([] {
@@ -225,7 +229,7 @@ void VQXMPP::doLogin() {
 
 void VQXMPP::logout() {
   if (isLogined_ == VQLoginStateConnecting) return;
-  newMsgCount_ = 0;
+  VQNewMessageBurst::sharedInstance().reset();
   if (isLogined_ == VQLoginStateOnline) VQServer::current().setLastOfflineTime(VQClock::nowSeconds());
   isLogined_ = VQLoginStateOffline;
   notify();
@@ -333,6 +337,14 @@ SQLite::Database* VQXMPP::openUserDb(const QString& userId) { return VQUserDb::s
 void VQXMPP::getBlackList() {
   blackList_.clear();
   for (const VQUserPtr& user : VQUserObject::sharedInstance()->fetchAllBlackFromLocal()) blackList_.insert(user->userId);
+}
+
+int VQXMPP::newMsgCount() const { return VQNewMessageBurst::sharedInstance().newMsgCount(); }
+double VQXMPP::lastNewMsgTime() const { return VQNewMessageBurst::sharedInstance().lastNewMsgTime(); }
+void VQXMPP::notifyNewMsg() { VQNewMessageBurst::sharedInstance().burstEnd(); }
+
+void VQXMPP::readDelete(const std::shared_ptr<VQMessageObject>& message) {
+  if (message) message->deleteMessage();
 }
 
 void VQXMPP::addSomeBody(const QString& userId) {

@@ -121,10 +121,13 @@ class VQXMPP : public QObject, public VQMessageSender, public VQSessionControl, 
   // Empties the blacklist and refills it from the store; runs at every database open.
   void getBlackList();
   bool isEncryptAll() const { return isEncryptAll_; }
-  int newMsgCount() const { return newMsgCount_; }
-  void setNewMsgCount(int value) { newMsgCount_ = value; }
-  double lastNewMsgTime() const { return lastNewMsgTime_; }
-  void setLastNewMsgTime(double value) { lastNewMsgTime_ = value; }
+  // The new-message burst, whose counters the store keeps (VQNewMessageBurst); every logout
+  // starts holding back again.
+  int newMsgCount() const;
+  double lastNewMsgTime() const;
+  void notifyNewMsg();
+  // "kCellReadDelNotification": deletes the message it carries from the store.
+  void readDelete(const std::shared_ptr<VQMessageObject>& message);
 
   // ---- sending, receipts and resend ----
   void sendMessage(const std::shared_ptr<VQMessageObject>& message, const QString& roomJid) override;
@@ -196,8 +199,6 @@ class VQXMPP : public QObject, public VQMessageSender, public VQSessionControl, 
   // Set by a refused authentication: no retry is armed until the next explicit login().
   bool authRefused_ = false;
   int isLogined_ = VQLoginStateOffline;
-  int newMsgCount_ = 0;
-  double lastNewMsgTime_ = 0;
   VQScheduler::TaskId reconnectTimer_ = 0;
 
   std::map<QString, std::shared_ptr<VQMessageObject>> poolSend_;

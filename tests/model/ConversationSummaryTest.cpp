@@ -291,7 +291,7 @@ TEST_F(Conversations, DownloadedFilesAreNamedByTheirWholeAddress) {
     const char* extension;
   } cases[] = {{"https://a.example/u/1/clip.amr", 3, "amr"},
                {"https://b.example/other/clip.amr", 3, "amr"},
-               {"https://a.example/v/../../../.ssh/authorized_keys", 6, "mp4"},
+               {"https://a.example/v/../../../.ssh/authorized_keys", 6, "dat"},
                {"https://a.example/v/movie.MOV?x=1", 6, "mov"}};
   QStringList names;
   for (const auto& c : cases) {

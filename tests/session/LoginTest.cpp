@@ -6,7 +6,10 @@
 
 #include "SessionTestBase.h"
 #include "VQConstant.h"
+#include "VQNewMessageBurst.h"
 #include "VQServer.h"
+#include "VQSessionControl.h"
+#include "VQUserObject.h"
 #include "VQXMPP.h"
 #include "md5.h"
 
@@ -62,6 +65,25 @@ TEST_F(LoginTest, FirstLoginGoesConnectingThenOnlineAndAnnouncesOurPresence) {
   EXPECT_TRUE(waitFor([&] {
     return hasPresence(*bob, QStringLiteral("10001@im.test/tarnel"), QXmppPresence::Available);
   }));
+  // the roster was fetched
+  EXPECT_TRUE(waitFor([&] { return session().roster()->getRosterBareJids().contains(bob->bareJid()); }));
+}
+
+TEST_F(LoginTest, SignInLogsTheSessionInOneSecondLater) {
+  Setup setup;
+  setup.savedPassword.clear();
+  start(setup);
+  VQSessionControl::setProvider([] { return &VQXMPP::sharedInstance(); });
+  auto user = std::make_shared<VQUserObject>();
+  user->userId = kMe;
+  user->password = kPassword;
+  VQServer::current().doLoginOK(QJsonObject{{"userId", kMe.toInt()}, {"access_token", "token"}}, user);
+  ASSERT_TRUE(VQXMPP::exists()) << "the sign-in makes the session";
+  scheduler.advance(VQTimers::kXmppLoginDelayMs - 1);
+  EXPECT_EQ(session().isLogined(), VQLoginStateOffline);
+  scheduler.advance(1);
+  EXPECT_EQ(session().isLogined(), VQLoginStateConnecting);
+  EXPECT_TRUE(waitForState(VQLoginStateOnline));
 }
 
 TEST_F(LoginTest, LoginOrLogoutDuringAnAttemptChangesNothing) {
@@ -97,6 +119,8 @@ TEST_F(LoginTest, LogoutFromTheStatusMenuPostsTwiceAndArmsNoRetry) {
   ASSERT_TRUE(waitFor([&] { return hasPresence(*bob, "10001@im.test/tarnel", QXmppPresence::Available); }));
   loginPosts.clear();
 
+  VQNewMessageBurst::sharedInstance().countAnnounced();
+  ASSERT_EQ(session().newMsgCount(), 1);
   clock.set(1700000500.0);
   session().setIsReconnect(false);
   session().logout();
@@ -105,6 +129,7 @@ TEST_F(LoginTest, LogoutFromTheStatusMenuPostsTwiceAndArmsNoRetry) {
   EXPECT_EQ(session().reconnectTimer(), 0u);
   EXPECT_EQ(scheduler.pendingCount(), 0);
   EXPECT_DOUBLE_EQ(VQServer::current().lastOfflineTime(), 1700000500.0);
+  EXPECT_EQ(session().newMsgCount(), 0) << "the burst holds back again";
   EXPECT_TRUE(waitFor([&] { return hasPresence(*bob, "10001@im.test/tarnel", QXmppPresence::Unavailable); }));
 
   scheduler.advance(60000);
@@ -169,8 +194,8 @@ TEST_F(LoginTest, WrongPasswordGoesOfflineWithoutAlertOrRetry) {
   EXPECT_EQ(session().isLogined(), VQLoginStateOffline);
   EXPECT_EQ(std::count(loginPosts.begin(), loginPosts.end(), VQLoginStateConnecting), 1);
 
-  // The next explicit login tries again.
-  credentials.writeItem(QStringLiteral("myUserPassword"), kPassword);
+  // The next explicit login (after a new sign-in) tries again.
+  VQServer::current().myself()->password = kPassword;
   loginAndWait();
 }
 

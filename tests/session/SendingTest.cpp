@@ -6,6 +6,7 @@
 #include <QXmppClient.h>
 
 #include "NotificationSpy.h"
+#include "VQFriendObject.h"
 #include "SessionTestBase.h"
 #include "VQMessageObject.h"
 #include "VQNotificationNames.h"
@@ -114,6 +115,34 @@ TEST_F(SendingTest, PeersReceiptDeliversOnceAndCopiesToTheOwnBareAddress) {
   EXPECT_EQ(spy.count(), 2);
   EXPECT_EQ(received(*watcher, m->messageId()), 1);
   EXPECT_EQ(received(*bob, m->messageId()), 1);
+}
+
+TEST_F(SendingTest, ReceiptOfMyGreetingStoresItAsTextAndRecordsTheRequest) {
+  startOnline();
+  auto hello = std::make_shared<VQMessageObject>();
+  hello->setType(VQAddFriendMsgType::kSayHello);
+  hello->setContent(QStringLiteral("hello, it is me"));
+  hello->setFromUserId(kMe);
+  hello->setToUserId(kPeer);
+  hello->setToUserName(QStringLiteral("Bob"));
+  hello->setTimeSend(clock.now());
+  hello->setIsSend(VQSendState::kSending);
+  session().sendMessage(hello, QString());
+  ASSERT_TRUE(waitFor([&] { return hello->isSend() == VQSendState::kDelivered; }));
+
+  EXPECT_EQ(hello->type(), VQAddFriendMsgType::kSayHello);
+  const auto stored = VQMessageObject::sharedInstance()->fetchAllMessageListWithUser(kPeer);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0]->type(), VQMessageType::kText);
+  EXPECT_EQ(stored[0]->content(), QStringLiteral("hello, it is me"));
+  EXPECT_EQ(stored[0]->isSend(), VQSendState::kDelivered);
+  EXPECT_EQ(stored[0]->isRead(), true);
+  const auto requests = VQFriendObject::sharedInstance()->fetchAllRequestsFromLocal();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]->userId, kPeer);
+  EXPECT_EQ(requests[0]->type, VQAddFriendMsgType::kSayHello);
+  EXPECT_EQ(hello->content(), requests[0]->getLastContent());
+  EXPECT_EQ(spy.names(), (QStringList{VQNote::xmppReceiptNotifaction, VQNote::xmppMyLastSendNotifaction}));
 }
 
 TEST_F(SendingTest, SilentPeerGetsFiveResendsThenTheMessageFailsOnce) {

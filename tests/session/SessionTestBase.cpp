@@ -6,6 +6,8 @@
 #include "VQNotificationCenter.h"
 #include "VQNotificationNames.h"
 #include "VQResetHooks.h"
+#include "VQServer.h"
+#include "VQSessionControl.h"
 #include "VQUserDefaults.h"
 #include "VQXMPP.h"
 #include "md5.h"
@@ -27,6 +29,7 @@ void SessionTestBase::SetUp() {
 
 void SessionTestBase::TearDown() {
   observer_.reset();
+  VQSessionControl::setProvider({});
   // The session goes while this test's scheduler is still the current one.
   VQResetHooks::runAll();
   VQScheduler::setCurrent(nullptr);
@@ -52,7 +55,7 @@ void SessionTestBase::start(const Setup& setup) {
   defaults.setObject(VQDefaultsKey::myUserId, kMe);
   defaults.setObject(VQXmppSettingsKey::port, port);
   if (setup.trustTestCa) defaults.setObject(VQXmppSettingsKey::caCertificates, prosody->caCertificateFile());
-  if (!setup.savedPassword.isEmpty()) credentials.writeItem(QStringLiteral("myUserPassword"), setup.savedPassword);
+  if (!setup.savedPassword.isEmpty()) credentials.writeItem(VQServer::kMyUserPassword, setup.savedPassword);
 }
 
 VQXMPP& SessionTestBase::session() { return VQXMPP::sharedInstance(); }

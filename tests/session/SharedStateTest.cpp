@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "VQMessageObject.h"
+#include "VQNotificationCenter.h"
+#include "VQNotificationNames.h"
 #include "VQUserDb.h"
 #include "VQUserDefaults.h"
 #include "VQUserObject.h"
@@ -59,4 +62,19 @@ TEST(SessionSharedState, IsEncryptAllIsReadOnceAtCreation) {
 TEST(SessionSharedState, InstallsItselfAsTheStoresSender) {
   VQXMPP& session = VQXMPP::sharedInstance();
   EXPECT_EQ(VQMessageSender::current(), &session);
+}
+
+TEST(SessionSharedState, ReadDeleteNotificationDeletesTheStoredMessage) {
+  VQUserDefaults::standard().setObject(VQDefaultsKey::myUserId, QStringLiteral("10001"));
+  VQXMPP::sharedInstance();
+  auto m = std::make_shared<VQMessageObject>();
+  m->setMessageId(QStringLiteral("burn-after-reading"));
+  m->setType(VQMessageType::kImage);
+  m->setFromUserId(QStringLiteral("10002"));
+  m->setToUserId(QStringLiteral("10001"));
+  m->setTimeSend(1700000000.0);
+  ASSERT_TRUE(m->insert());
+  ASSERT_EQ(VQMessageObject::sharedInstance()->fetchAllMessageListWithUser(QStringLiteral("10002")).size(), 1u);
+  VQNotificationCenter::defaultCenter().post(VQNote::kCellReadDelNotification, m);
+  EXPECT_TRUE(VQMessageObject::sharedInstance()->fetchAllMessageListWithUser(QStringLiteral("10002")).empty());
 }
