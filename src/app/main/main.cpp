@@ -2,6 +2,7 @@
 // sequence, and the main loop.
 
 #include <QApplication>
+#include <QScreen>
 
 #include "AppDelegate.h"
 #include "CustomWindow.h"
@@ -19,7 +20,13 @@ int main(int argc, char** argv) {
   AppDelegate delegate;
   delegate.installPlatformServices();
   // The window is shown before launching finishes, as a window of the main interface is.
-  delegate.window()->show();
+  QWidget* window = delegate.window();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+  }
+  window->show();
   delegate.applicationDidFinishLaunching();
   const int result = app.exec();
   delegate.applicationWillTerminate();

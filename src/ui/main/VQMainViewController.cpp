@@ -112,14 +112,23 @@ void VQMainViewController::buildLeftBar() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
 
-  leftView_ = makePane(this, QStringLiteral("leftView"),
-                       QStringLiteral("background:%1;border-right:1px solid #E3E8EE;").arg(kLeftBarColor.name()));
+  leftView_ = makePane(this, QStringLiteral("leftView"), QStringLiteral("background:%1;").arg(kLeftBarColor.name()));
   leftView_->setFixedWidth(kLeftBarWidth);
-  messageView_ = makePane(this, QStringLiteral("messageView"), QStringLiteral("background:#FFFFFF;border-right:1px solid #E3E8EE;"));
+  messageView_ = makePane(this, QStringLiteral("messageView"), QStringLiteral("background:#FFFFFF;"));
   messageView_->setFixedWidth(kMiddleWidth);
   chatView_ = makePane(this, QStringLiteral("chatView"), QStringLiteral("background:#F5F7FA;"));
+  // The panes are filled edge to edge by their screens, so the dividers stand between them.
+  auto divider = [this] {
+    auto* line = new QWidget(this);
+    line->setAttribute(Qt::WA_StyledBackground);
+    line->setFixedWidth(1);
+    line->setStyleSheet(QStringLiteral("background:#E3E8EE;"));
+    return line;
+  };
   row->addWidget(leftView_);
+  row->addWidget(divider());
   row->addWidget(messageView_);
+  row->addWidget(divider());
   row->addWidget(chatView_, 1);
 
   auto* bar = new QVBoxLayout(leftView_);

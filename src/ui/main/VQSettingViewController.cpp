@@ -17,7 +17,7 @@ const QString kUpdateAction = QStringLiteral("user/settings/update");
 const QString kYes = QStringLiteral("是");
 const QString kNo = QStringLiteral("否");
 constexpr int kPanelWidth = 340;
-constexpr int kPanelHeight = 180;
+constexpr int kPanelHeight = 140;
 }  // namespace
 
 VQSettingViewController::VQSettingViewController(QWidget* parent) : VQBaseViewController(parent) {
@@ -72,6 +72,7 @@ void VQSettingViewController::viewDidLoad() {
   firendVerify_->addItem(kYes);  // item 1
   firendVerify_->setCurrentIndex(kVerifyOff);
   firendVerify_->setEnabled(false);
+  firendVerify_->setMinimumWidth(72);
   // activated() comes from the user's choice only, never from setCurrentIndex().
   connect(firendVerify_, QOverload<int>::of(&QComboBox::activated), this, [this](int) { firendVerifyAction(); });
   row->addWidget(firendVerify_);
