@@ -260,7 +260,6 @@ TEST_F(MainViewControllerTest, TheStatusMenuSignsTheSessionInAndOutAndTheDotFoll
   versionManage::current().setXMPPHost(prosody.host());
   VQUserDefaults::standard().setObject(VQXmppSettingsKey::port, prosody.port());
   VQUserDefaults::standard().setObject(VQXmppSettingsKey::caCertificates, prosody.caCertificateFile());
-  credentials.writeItem(VQServer::kMyUserPassword, kPassword);
 
   VQMainViewController& m = load();
   std::vector<QColor> dots;  // the dot at every change of the login state

@@ -41,6 +41,7 @@ void ScreenFixture::signIn(qint64 userId) {
   server.setIsLogin(true);
   server.myself()->userId = id;
   server.myself()->userNickname = api.model().user(userId)->nickname;
+  server.myself()->password = api.model().user(userId)->password;
   VQUserDefaults::standard().setObject(VQDefaultsKey::myUserId, id);
 }
 
