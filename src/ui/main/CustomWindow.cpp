@@ -50,10 +50,11 @@ bool CustomWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = static_cast<QWidget*>(watched);
     auto* mouse = static_cast<QMouseEvent*>(event);
     // A press that one widget ignores travels on to its parents: it is announced once.
-    const bool again = mouse == lastPress_ && mouse->timestamp() == lastPressTime_;
+    // (Qt hands each parent a copy with the same time and place.)
+    const bool again = mouse->timestamp() == lastPressTime_ && mouse->globalPos() == lastPressAt_;
     if (mouse->button() == Qt::LeftButton && widget->window() == this && !again) {
-      lastPress_ = mouse;
       lastPressTime_ = mouse->timestamp();
+      lastPressAt_ = mouse->globalPos();
       const QPoint at = widget->mapTo(this, mouse->pos());
       VQNotificationCenter::defaultCenter().post(VQNote::nScreenTouch, {},
                                                  {{QStringLiteral("data"), QVariantMap{{QStringLiteral("x"), at.x()},

@@ -34,6 +34,6 @@ class CustomWindow : public QMainWindow {
  private:
   bool titleHidden_ = false;
   bool resizable_ = false;
-  const QEvent* lastPress_ = nullptr;
   ulong lastPressTime_ = 0;
+  QPoint lastPressAt_{-1, -1};
 };
