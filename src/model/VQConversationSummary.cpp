@@ -4,9 +4,7 @@
 // of a file download.
 
 #include <QDebug>
-#include <QFileInfo>
 #include <QJsonArray>
-#include <QUrl>
 
 #include "VQBlogObject.h"
 #include "VQClock.h"
@@ -18,20 +16,17 @@
 #include "VQNewMessageBurst.h"
 #include "VQNotificationCenter.h"
 #include "VQNotificationNames.h"
-#include "VQPaths.h"
 #include "VQRow.h"
 #include "VQSql.h"
 #include "VQUserDb.h"
 #include "VQUserDefaults.h"
 #include "VQUserObject.h"
-#include "md5.h"
 
 namespace {
 QString myUserId() { return VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserId); }
 QString msgTable(const QString& peerId) { return VQSql::quoted(QStringLiteral("msg_") + peerId); }
 bool isMeetingInvite(int type) { return type == VQMessageType::kVideoMeeting || type == VQMessageType::kAudioMeeting; }
 
-// Extensions a downloaded attachment may keep; anything else gets the one of its message type.
 VQMessagePtr selfOrCopy(VQMessageObject& m) {
   if (VQMessagePtr p = m.weak_from_this().lock()) return p;
   return m.copy();
@@ -232,10 +227,7 @@ void VQMessageObject::doGroupFileMsg() {
 
 // ---- download of the message's file ----
 
-QString VQMessageObject::downloadedFilePath() const {
-  // The same name the API client saves the download under.
-  return VQFileLayout::downloadedMediaPath(content_);
-}
+QString VQMessageObject::downloadedFilePath() const { return VQFileLayout::downloadedMediaPath(content_); }
 
 void VQMessageObject::didServerResultSucces(const QJsonObject&, const QJsonArray&) { doSaveOK(); }
 
