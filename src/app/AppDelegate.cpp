@@ -3,13 +3,22 @@
 #include <QDebug>
 #include <QPointer>
 
+#include "CustomWindow.h"
+#include "VQAlertPresenter.h"
 #include "VQAlertService.h"
 #include "VQConstant.h"
+#include "VQImageCache.h"
+#include "VQImageDownloadCache.h"
 #include "VQKeychainCredentialStore.h"
+#include "VQLoginViewController.h"
+#include "VQMainViewController.h"
+#include "VQOverlayHost.h"
 #include "VQPaths.h"
+#include "VQScreenFactory.h"
 #include "VQServer.h"
 #include "VQSessionControl.h"
 #include "VQUserObject.h"
+#include "VQXMPP.h"
 #include "roomData.h"
 #include "versionManage.h"
 
@@ -17,11 +26,20 @@ namespace {
 AppDelegate* sharedDelegate = nullptr;
 }
 
-AppDelegate::AppDelegate() {
+// The main interface: the window exists before launching finishes, as the window of an interface
+// file does.
+AppDelegate::AppDelegate() : window_(new CustomWindow) {
   if (!sharedDelegate) sharedDelegate = this;
 }
 
 AppDelegate::~AppDelegate() {
+  // Screens first: they stop their requests while the API client is still there.
+  delete loginVC_;
+  delete mainVC_;
+  delete faceVC_;
+  delete window_;
+  if (alertPresenter_) VQAlertService::setCurrent(nullptr);
+  if (imageCache_) VQImageCache::setCurrent(nullptr);
   if (credentialStore_) VQCredentialStore::setCurrent(nullptr);
   if (monitoring_) VQReachability::current().stopMonitoring();
   if (config_) versionManage::setCurrent(nullptr);
@@ -34,10 +52,20 @@ AppDelegate* AppDelegate::shared() { return sharedDelegate; }
 void AppDelegate::installPlatformServices() {
   credentialStore_ = std::make_unique<VQKeychainCredentialStore>();
   VQCredentialStore::setCurrent(credentialStore_.get());
+  alertPresenter_ = std::make_unique<VQAlertPresenter>(window_);
+  VQAlertService::setCurrent(alertPresenter_.get());
+  imageCache_ = std::make_unique<VQImageDownloadCache>();
+  VQImageCache::setCurrent(imageCache_.get());
+  wireSession();
+}
+
+void AppDelegate::wireSession() {
+  VQSessionControl::setProvider([]() -> VQSessionControl* { return &VQXMPP::sharedInstance(); });
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
   qInfo().noquote() << VQPaths::documents();
+  window_->styleTitleBar();
   // The API client looks texts up while it is made, so the constants reader comes first.
   vqConstant_ = &VQConstant::sharedInstance();
   vqServer_ = std::make_unique<VQServer>();
@@ -51,6 +79,28 @@ void AppDelegate::applicationDidFinishLaunching() {
     return std::make_pair(server.latitude(), server.longitude());
   });
   networkStatusChange();
+
+  // Its view loads when the sign-in puts it into the window.
+  mainVC_ = new VQMainViewController;
+  loginVC_ = new VQLoginViewController(mainVC_);
+  VQOverlayHost::cover(window_->contentView(), loginVC_->view());
+
+  faceVC_ = VQScreenFactory::current().makeFaceViewController(nullptr);
+  vqMeeting_ = VQScreenFactory::current().makeMeetingObject(this);
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
+  if (hasVisibleWindows || !window_) return false;
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+  return true;
+}
+
+void AppDelegate::setFaceVC(VQBaseViewController* faceVC) {
+  if (faceVC == faceVC_) return;
+  delete faceVC_;
+  faceVC_ = faceVC;
 }
 
 void AppDelegate::showAlert(const QString& text) { VQAlertService::current().showAlert(text); }

@@ -9,10 +9,18 @@
 #include <functional>
 #include <memory>
 
+#include <QPointer>
+
+#include "CustomWindow.h"
+#include "VQBaseViewController.h"
+#include "VQLoginViewController.h"
+#include "VQMainViewController.h"
 #include "VQReachability.h"
 
+class VQAlertPresenter;
 class VQConstant;
 class VQCredentialStore;
+class VQImageDownloadCache;
 class VQServer;
 class versionManage;
 
@@ -26,12 +34,20 @@ class AppDelegate : public QObject {
   static AppDelegate* shared();
 
   // Installs the desktop's real services where the platform layer has stand-ins (the Secret
-  // Service credential store). main() calls it before launching; tests keep their doubles.
+  // Service credential store, alert boxes on the main window, the image download cache) and wires
+  // the XMPP session. main() calls it before launching; tests keep their doubles.
   void installPlatformServices();
+  // The API client and the reachability handler reach the XMPP session through this, which makes
+  // the session on first use.
+  static void wireSession();
 
-  // The launch sequence: the constants reader, the API client (which reads the saved session),
-  // the configuration, then reachability monitoring. Later steps rely on the earlier ones.
+  // The launch sequence: the window's look, the constants reader, the API client (which reads the
+  // saved session), the configuration, reachability monitoring, the main view (not loaded yet),
+  // the sign-in form filling the window, the face panel and the call coordinator. Later steps
+  // rely on the earlier ones.
   void applicationDidFinishLaunching();
+  // Brings the window back when none is visible; false (and nothing done) when one is.
+  bool applicationShouldHandleReopen(bool hasVisibleWindows);
   // Nothing to flush: every store write is immediate.
   void applicationWillTerminate() {}
 
@@ -43,6 +59,15 @@ class AppDelegate : public QObject {
 
   // Starts reachability monitoring; called once by the launch sequence.
   void networkStatusChange();
+
+  // The main window; it exists from construction on and holds the sign-in form until sign-in,
+  // then the main view, and every alert box.
+  CustomWindow* window() const { return window_; }
+  VQMainViewController* mainVC() const { return mainVC_; }
+  VQLoginViewController* loginVC() const { return loginVC_; }
+  VQBaseViewController* faceVC() const { return faceVC_; }
+  void setFaceVC(VQBaseViewController* faceVC);  // the delegate takes it over
+  QObject* vqMeeting() const { return vqMeeting_; }
 
   VQConstant* vqConstant() const { return vqConstant_; }
   VQServer* vqServer() const { return vqServer_.get(); }
@@ -58,5 +83,13 @@ class AppDelegate : public QObject {
   std::unique_ptr<VQServer> vqServer_;
   std::unique_ptr<versionManage> config_;
   std::unique_ptr<VQCredentialStore> credentialStore_;
+  std::unique_ptr<VQAlertPresenter> alertPresenter_;
+  std::unique_ptr<VQImageDownloadCache> imageCache_;
   bool monitoring_ = false;
+  // Screens end up inside the window or outside it, so they are held weakly and deleted before it.
+  QPointer<CustomWindow> window_;
+  QPointer<VQMainViewController> mainVC_;
+  QPointer<VQLoginViewController> loginVC_;
+  QPointer<VQBaseViewController> faceVC_;
+  QObject* vqMeeting_ = nullptr;
 };

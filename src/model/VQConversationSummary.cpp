@@ -4,59 +4,28 @@
 // of a file download.
 
 #include <QDebug>
-#include <QFileInfo>
 #include <QJsonArray>
-#include <QUrl>
 
 #include "VQBlogObject.h"
 #include "VQClock.h"
 #include "VQCurrentChat.h"
+#include "VQFileLayout.h"
 #include "VQMessageObject.h"
 #include "VQMessageSender.h"
 #include "VQMsgAndUserObject.h"
 #include "VQNewMessageBurst.h"
 #include "VQNotificationCenter.h"
 #include "VQNotificationNames.h"
-#include "VQPaths.h"
 #include "VQRow.h"
 #include "VQSql.h"
 #include "VQUserDb.h"
 #include "VQUserDefaults.h"
 #include "VQUserObject.h"
-#include "md5.h"
 
 namespace {
 QString myUserId() { return VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserId); }
 QString msgTable(const QString& peerId) { return VQSql::quoted(QStringLiteral("msg_") + peerId); }
 bool isMeetingInvite(int type) { return type == VQMessageType::kVideoMeeting || type == VQMessageType::kAudioMeeting; }
-
-// Extensions a downloaded attachment may keep; anything else gets the one of its message type.
-const QStringList& knownExtensions() {
-  static const QStringList list{QStringLiteral("amr"), QStringLiteral("wav"), QStringLiteral("mp3"),
-                                QStringLiteral("m4a"), QStringLiteral("aac"), QStringLiteral("mp4"),
-                                QStringLiteral("mov"), QStringLiteral("m4v"), QStringLiteral("3gp"),
-                                QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-                                QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("bmp"),
-                                QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("zip"),
-                                QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("xls"),
-                                QStringLiteral("xlsx"), QStringLiteral("ppt"), QStringLiteral("pptx")};
-  return list;
-}
-
-QString extensionFor(const QString& address, int type) {
-  const QString suffix = QFileInfo(QUrl(address).path()).suffix().toLower();
-  if (knownExtensions().contains(suffix)) return suffix;
-  switch (type) {
-    case VQMessageType::kVoice:
-      return QStringLiteral("amr");
-    case VQMessageType::kVideo:
-      return QStringLiteral("mp4");
-    case VQMessageType::kImage:
-      return QStringLiteral("jpg");
-    default:
-      return QStringLiteral("bin");
-  }
-}
 
 VQMessagePtr selfOrCopy(VQMessageObject& m) {
   if (VQMessagePtr p = m.weak_from_this().lock()) return p;
@@ -258,12 +227,7 @@ void VQMessageObject::doGroupFileMsg() {
 
 // ---- download of the message's file ----
 
-QString VQMessageObject::downloadedFilePath() const {
-  const QString me = myUserId();
-  if (!VQPaths::isSafeComponent(me)) return QString();
-  return VQPaths::tmp() + QLatin1Char('/') + me + QLatin1Char('/') + md5(content_) + QLatin1Char('.') +
-         extensionFor(content_, type_);
-}
+QString VQMessageObject::downloadedFilePath() const { return VQFileLayout::downloadedMediaPath(content_); }
 
 void VQMessageObject::didServerResultSucces(const QJsonObject&, const QJsonArray&) { doSaveOK(); }
 

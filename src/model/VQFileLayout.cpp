@@ -14,8 +14,13 @@ const QSet<QString>& pictureExtensions() {
   static const QSet<QString> set{"jpg", "jpeg", "png", "gif", "bmp", "webp"};
   return set;
 }
+// Extensions a downloaded attachment keeps: voice, video, pictures and plain documents;
+// anything else is saved as ".dat".
 const QSet<QString>& mediaExtensions() {
-  static const QSet<QString> set{"amr", "wav", "mp3", "m4a", "aac", "mp4", "mov", "m4v", "3gp", "avi", "mkv", "webm"};
+  static const QSet<QString> set{"amr", "wav",  "mp3", "m4a", "aac", "mp4", "mov",  "m4v", "3gp",
+                                 "avi", "mkv",  "webm", "qt",  "mpg", "jpg", "jpeg", "png", "gif",
+                                 "bmp", "webp", "pdf",  "txt", "zip", "doc", "docx", "xls", "xlsx",
+                                 "ppt", "pptx"};
   return set;
 }
 QString folder(const QString& path) { return path + QLatin1Char('/'); }

@@ -27,8 +27,9 @@ class VQFileLayout {
   // pictureFolder + md5(address) + "@2x." + the address's extension when it is a picture
   // extension, else "jpg". The "@2x" marks a double-resolution picture.
   static QString downloadedPicturePath(const QString& address);
-  // userTmpFolder() + md5(address) + "." + the address's extension when it is a known voice or
-  // video extension, else "dat". Null when no user is signed in.
+  // A downloaded attachment (voice clip, video, file of a message): userTmpFolder() + md5(address)
+  // + "." + the address's extension when it is a known one, else "dat". Null when no user is
+  // signed in. The downloader writes here and the message store records this path.
   static QString downloadedMediaPath(const QString& address);
   // The cached first-frame picture of a video: userTmpFolder() + the file name without its
   // extension (a local path) or md5 of the address (a web address) + ".jpg". A video downloaded

@@ -280,8 +280,8 @@ class VQMessageObject : public std::enable_shared_from_this<VQMessageObject> {
   void doReceiveNewBlog();
 
   // ---- download of the message's file ----
-  // Where a download of content (the file's address) is kept: the user's attachment folder, named
-  // by a hash of the whole address and a known extension, never by the peer's file name.
+  // Where a download of content (the file's address) is kept: VQFileLayout::downloadedMediaPath,
+  // named by a hash of the whole address and a known extension, never by the peer's file name.
   QString downloadedFilePath() const;
   void didServerResultSucces(const QJsonObject& dict, const QJsonArray& array);
   int didServerResultFailed(const QJsonObject& dict);  // 0: no standard alert

@@ -166,7 +166,8 @@ void roomData::roomHeadImageRoomId(const QString& roomId, QWidget* view) {
 
 QUrl roomData::smallAvatarUrl(qint64 id) {
   const QString base = avatarBaseSource() ? avatarBaseSource()() : QString();
-  return QUrl(QStringLiteral("%1avatar/t/%2/%3.jpg").arg(base).arg(id % 10000).arg(id));
+  // One arg() call: the base is not scanned again, so its percent escapes stay as they are.
+  return QUrl(QStringLiteral("%1avatar/t/%2/%3.jpg").arg(base, QString::number(id % 10000), QString::number(id)));
 }
 
 QImage roomData::composeGroupImage(const std::vector<QImage>& pictures) {

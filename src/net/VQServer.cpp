@@ -1,5 +1,7 @@
 #include "VQServer.h"
 
+#include "VQFileLayout.h"
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
@@ -29,19 +31,6 @@ VQServerResult* receiverOf(VQConnection* task) { return dynamic_cast<VQServerRes
 
 // The extension a saved media file gets: the address's own when it is one of the kind's, else
 // the first of the kind's that the address names. Never taken from the address unchecked.
-QString mediaExtension(const QString& address, const QStringList& allowed) {
-  const QString suffix = QFileInfo(QUrl(address).path()).suffix().toLower();
-  if (allowed.contains(suffix)) return suffix;
-  const QString lower = address.toLower();
-  for (const QString& ext : allowed)
-    if (lower.contains(QLatin1Char('.') + ext)) return ext;
-  return allowed.first();
-}
-
-QString addressHash(const QString& address) {
-  return QString::fromLatin1(QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha1).toHex());
-}
-
 bool writeAtomically(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QSaveFile file(path);
@@ -79,20 +68,11 @@ QString VQServer::getMIMETypeAtFilePath(const QString& path) {
 }
 
 QString VQServer::imagePathForAddress(const QString& address) {
-  const QString folder =
-      VQPaths::tmp() + (address.contains(QLatin1String("/t/")) ? QStringLiteral("/t/") : QStringLiteral("/o/"));
-  return folder + addressHash(address) + QStringLiteral("@2x.") +
-         mediaExtension(address, {QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("gif"),
-                                  QStringLiteral("jpeg")});
+  return VQFileLayout::downloadedPicturePath(address);
 }
 
 QString VQServer::mediaPathForAddress(const QString& address) {
-  const QString userId = VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserId);
-  if (!VQPaths::isSafeComponent(userId)) return QString();
-  return VQPaths::tmp() + QLatin1Char('/') + userId + QLatin1Char('/') + addressHash(address) + QLatin1Char('.') +
-         mediaExtension(address, {QStringLiteral("amr"), QStringLiteral("mp3"), QStringLiteral("mp4"),
-                                  QStringLiteral("qt"), QStringLiteral("mpg"), QStringLiteral("avi"),
-                                  QStringLiteral("mov")});
+  return VQFileLayout::downloadedMediaPath(address);
 }
 
 std::shared_ptr<VQConnection> VQServer::addTask(const QString& action, const QString& param, QObject* toView) {

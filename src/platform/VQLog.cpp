@@ -32,13 +32,12 @@ QString maskSecrets(const QString& text, const QStringList& keys) {
   QString out = text;
   for (const QString& key : keys) {
     const QString k = QRegularExpression::escape(key);
-    // form fields: key=value up to & or white space
-    out.replace(QRegularExpression(QStringLiteral("(\\b%1=)[^&\\s]*").arg(k)), QStringLiteral("\\1") + kMask);
     // JSON: "key":"value" or "key": 123
     out.replace(QRegularExpression(QStringLiteral("(\"%1\"\\s*:\\s*)(\"(?:[^\"\\\\]|\\\\.)*\"|[^,}\\s]+)").arg(k)),
                 QStringLiteral("\\1\"") + kMask + QStringLiteral("\""));
-    // key: value / key = value in prose
-    out.replace(QRegularExpression(QStringLiteral("(\\b%1\\s*[:=]\\s+)\\S+").arg(k)), QStringLiteral("\\1") + kMask);
+    // form fields and prose: key=value, key: value, key = value (up to & or white space)
+    out.replace(QRegularExpression(QStringLiteral("(\\b%1\\s*[:=]\\s*)[^&\\s\"][^&\\s]*").arg(k)),
+                QStringLiteral("\\1") + kMask);
   }
   return out;
 }

@@ -38,6 +38,7 @@ inline const QString kZRQuickLookLastPage = QStringLiteral("kZRQuickLookLastPage
 inline const QString kZRQuickLookNextPage = QStringLiteral("kZRQuickLookNextPage");
 inline const QString kZRQuickLookZoomIn = QStringLiteral("kZRQuickLookZoomIn");
 inline const QString kZRQuickLookZoomOut = QStringLiteral("kZRQuickLookZoomOut");
+inline const QString nScreenTouch = QStringLiteral("nScreenTouch");
 inline const QString xmppAllMsgNotifaction = QStringLiteral("xmppAllMsgNotifaction");
 inline const QString xmppLoginNotifaction = QStringLiteral("xmppLoginNotifaction");
 inline const QString xmppMyLastSendNotifaction = QStringLiteral("xmppMyLastSendNotifaction");

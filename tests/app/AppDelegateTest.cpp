@@ -3,30 +3,18 @@
 #include <QCoreApplication>
 
 #include "AppDelegate.h"
+#include "ManualReachability.h"
 #include "RecordingDoubles.h"
 #include "VQConstant.h"
+#include "VQNotificationCenter.h"
+#include "VQNotificationNames.h"
+#include "VQOverlayHost.h"
 #include "VQReachability.h"
 #include "VQServer.h"
 #include "VQSessionControl.h"
 #include "versionManage.h"
 
 namespace {
-class ManualReachability : public VQReachability {
- public:
-  void startMonitoring(Handler handler) override { handler_ = std::move(handler); ++starts; }
-  void stopMonitoring() override { handler_ = nullptr; }
-  Status status() const override { return status_; }
-  void report(Status s) {
-    status_ = s;
-    if (handler_) handler_(s);
-  }
-  int starts = 0;
-
- private:
-  Handler handler_;
-  Status status_ = Status::Unknown;
-};
-
 class RecordingSession : public VQSessionControl {
  public:
   void login() override { ++logins; }
@@ -64,6 +52,37 @@ TEST_F(AppDelegateTest, LaunchMakesAndInstallsTheSharedObjectsAndStartsMonitorin
   EXPECT_FALSE(app.vqServer()->isLogin());
   EXPECT_EQ(reachability.starts, 1);
   EXPECT_EQ(sessionAsks, 0);  // the session is not made at launch
+}
+
+TEST_F(AppDelegateTest, LaunchFillsTheWindowWithTheSignInFormAndMakesTheScreensOfTheRun) {
+  AppDelegate app;
+  ASSERT_NE(app.window(), nullptr);
+  EXPECT_EQ(app.mainVC(), nullptr);
+  app.window()->show();
+  app.applicationDidFinishLaunching();
+  EXPECT_TRUE(app.window()->isTitleHidden());
+  ASSERT_NE(app.loginVC(), nullptr);
+  EXPECT_TRUE(app.loginVC()->isViewLoaded());
+  EXPECT_EQ(VQOverlayHost::hostOf(app.loginVC()), app.window()->contentView());
+  EXPECT_EQ(app.loginVC()->geometry(), app.window()->contentView()->rect());
+  // The main view waits for the first sign-in.
+  ASSERT_NE(app.mainVC(), nullptr);
+  EXPECT_FALSE(app.mainVC()->isViewLoaded());
+  ASSERT_NE(app.faceVC(), nullptr);
+  EXPECT_EQ(app.faceVC()->objectName(), QStringLiteral("FaceViewController"));
+  // The call coordinator hears every announced message from launch on.
+  ASSERT_NE(app.vqMeeting(), nullptr);
+  EXPECT_EQ(VQNotificationCenter::defaultCenter().observerCount(VQNote::xmppNewMsgNotifaction), 1);
+  EXPECT_EQ(VQNotificationCenter::defaultCenter().observerCount(VQNote::kCallAnswerNotification), 1);
+}
+
+TEST_F(AppDelegateTest, ReopeningBringsBackAHiddenWindowOnly) {
+  AppDelegate app;
+  app.applicationDidFinishLaunching();
+  EXPECT_TRUE(app.applicationShouldHandleReopen(false));
+  EXPECT_TRUE(app.window()->isVisible());
+  EXPECT_FALSE(app.applicationShouldHandleReopen(true));
+  EXPECT_TRUE(app.window()->isVisible());
 }
 
 TEST_F(AppDelegateTest, LosingTheNetworkStopsTheRetryAndShowsTheNetworkAlertEveryTime) {

@@ -5,6 +5,7 @@
 #include "NotificationSpy.h"
 #include "StoreFixture.h"
 #include "VQCurrentChat.h"
+#include "VQFileLayout.h"
 #include "VQMsgAndUserObject.h"
 #include "VQNewMessageBurst.h"
 #include "VQNotificationNames.h"
@@ -291,7 +292,7 @@ TEST_F(Conversations, DownloadedFilesAreNamedByTheirWholeAddress) {
     const char* extension;
   } cases[] = {{"https://a.example/u/1/clip.amr", 3, "amr"},
                {"https://b.example/other/clip.amr", 3, "amr"},
-               {"https://a.example/v/../../../.ssh/authorized_keys", 6, "mp4"},
+               {"https://a.example/v/../../../.ssh/authorized_keys", 6, "dat"},
                {"https://a.example/v/movie.MOV?x=1", 6, "mov"}};
   QStringList names;
   for (const auto& c : cases) {
@@ -315,6 +316,22 @@ TEST_F(Conversations, DownloadedFilesAreNamedByTheirWholeAddress) {
   const auto reloaded = VQMessageObject::sharedInstance()->fetchMessageListWithUser(kPeer, 0);
   EXPECT_EQ(reloaded.back()->isReceive(), VQReceiveState::kFailed);
   EXPECT_EQ(reloaded.front()->fileName(), VQPaths::tmp() + "/" + kMe + "/" + md5(cases[0].address) + ".amr");
+}
+
+TEST_F(Conversations, ADownloadIsRecordedUnderTheNameTheFileLayoutGivesItsAddress) {
+  // The downloader writes where the file layout says; the stored record must name that file.
+  const struct {
+    const char* address;
+    int type;
+  } cases[] = {{"https://a.example/v/clip.webm", 6}, {"https://a.example/u/clip.mkv", 6},
+               {"https://a.example/u/voice.amr", 3}, {"https://a.example/v/movie.MOV?x=1", 6},
+               {"https://a.example/f/report.pdf", 9}};
+  for (const auto& c : cases) {
+    auto m = received(kPeer, c.type, c.address);
+    ASSERT_TRUE(m->insert());
+    m->doSaveOK();
+    EXPECT_EQ(m->fileName(), VQFileLayout::downloadedMediaPath(c.address)) << c.address;
+  }
 }
 
 TEST_F(Conversations, RelationTipIsStoredSummedUpWithoutUnreadAndAnnounced) {

@@ -276,3 +276,9 @@ TEST_F(Rooms, GroupPictureLoaderLooksAtTheFirstTenStoredMembersOnly) {
   EXPECT_TRUE(cache.loads.empty());
   EXPECT_EQ(pixel(view, 5, 5), QColor(Qt::blue));
 }
+
+TEST_F(Rooms, SmallAvatarAddressKeepsPercentEscapesOfTheConfiguredBase) {
+  roomData::setAvatarBaseUrlSource([] { return QStringLiteral("https://cdn.example/a%2Fb%20c/"); });
+  EXPECT_EQ(roomData::smallAvatarUrl(30004567).toString(QUrl::FullyEncoded),
+            "https://cdn.example/a%2Fb%20c/avatar/t/4567/30004567.jpg");
+}

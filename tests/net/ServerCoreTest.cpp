@@ -9,6 +9,7 @@
 #include "NotificationSpy.h"
 #include "RecordingReceiver.h"
 #include "VQConstant.h"
+#include "VQMessageObject.h"
 #include "VQNotificationNames.h"
 #include "VQPaths.h"
 #include "VQServer.h"
@@ -304,6 +305,11 @@ TEST_F(ServerCore, DownloadedVoiceClipIsSavedBeforeTheReceiverHearsAndAnnounced)
   EXPECT_EQ(receiver.successes[0].downloadFile, VQServer::mediaPathForAddress(address));
   EXPECT_TRUE(receiver.successes[0].downloadFile.startsWith(VQPaths::tmp() + "/10001/"));
   EXPECT_TRUE(receiver.successes[0].downloadFile.endsWith(".amr"));
+  // The message that asked for the clip records the same file.
+  VQMessageObject message;
+  message.setContent(address);
+  message.setType(VQMessageType::kVoice);
+  EXPECT_EQ(message.downloadedFilePath(), receiver.successes[0].downloadFile);
   ASSERT_EQ(spy.count(VQNote::audiaoDownloadFinished), 1);
   EXPECT_EQ(spy.objects<std::shared_ptr<VQConnection>>(VQNote::audiaoDownloadFinished)[0]->action(), address);
   EXPECT_TRUE(server.arrayConnections().empty());

@@ -54,6 +54,9 @@ TEST(Log, MaskSecretsTable) {
       {R"({"access_token":"tok","userId":1})", R"({"access_token":"******","userId":1})"},
       {R"({"password": 12345})", R"({"password": "******"})"},
       {"nothing secret here", "nothing secret here"},
+      {"password:secret", "password:******"},
+      {"password= secret tail", "password= ****** tail"},
+      {"login password: hunter2", "login password: ******"},
   };
   for (const auto& c : cases) EXPECT_EQ(VQLog::maskSecrets(c.in), c.out) << c.in.toStdString();
 }

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "HttpRequestParser.h"
+#include "StackWait.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -86,6 +87,10 @@ std::optional<FakeApiRequest> FakeApiServer::lastRequest(const QString& path) co
 }
 
 int FakeApiServer::requestCount(const QString& path) const { return requests(path).size(); }
+
+bool FakeApiServer::waitForRequests(const QString& path, int count, int timeoutMs) const {
+  return StackWait::until([&] { return requestCount(path) >= count; }, timeoutMs);
+}
 
 void FakeApiServer::onNewConnection() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {

@@ -12,7 +12,7 @@
 //   ASSERT_TRUE(api.listen());
 //   api.model().addUser({10001, "13800000001", "secret", "Alice"});
 //   ... point the client at api.apiUrl() ...
-//   QTRY_VERIFY(api.requestCount("user/login") == 1);
+//   ASSERT_TRUE(api.waitForRequests("user/login"));
 //   EXPECT_EQ(api.lastRequest("user/login")->field("password"), FakeApiModel::md5Hex("secret"));
 
 #include <QList>
@@ -59,6 +59,8 @@ class FakeApiServer : public QObject {
   QList<FakeApiRequest> requests(const QString& path) const;
   std::optional<FakeApiRequest> lastRequest(const QString& path) const;
   int requestCount(const QString& path) const;
+  // Runs the event loop until `count` requests for the path have arrived in all.
+  bool waitForRequests(const QString& path, int count = 1, int timeoutMs = 5000) const;
   void clearRequests() { requests_.clear(); }
 
   int openConnections() const { return int(connections_.size()); }

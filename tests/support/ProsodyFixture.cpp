@@ -16,7 +16,8 @@ static void initStackResources() { Q_INIT_RESOURCE(StackResources); }
 
 namespace {
 constexpr int kStartTimeoutMs = 15000;
-constexpr int kStopGraceMs = 300;
+constexpr int kSettleMs = 500;
+constexpr int kStopGraceMs = 3000;
 constexpr int kStopTimeoutMs = 5000;
 constexpr int kPortAttempts = 5;
 
@@ -30,6 +31,23 @@ QByteArray readResource(const QString& name) {
   initStackResources();
   QFile file(QStringLiteral(":/vqstack/prosody/") + name);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Connections to the port that the client has closed and the server not yet (TCP CLOSE_WAIT).
+int closingConnections(quint16 port) {
+  int count = 0;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    QFile file{QString::fromLatin1(table)};
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    file.readLine();  // the heading
+    while (!file.atEnd()) {
+      const QList<QByteArray> columns = file.readLine().simplified().split(' ');
+      if (columns.size() < 4 || columns.at(3) != "08") continue;
+      const QByteArray local = columns.at(1);
+      if (local.mid(local.lastIndexOf(':') + 1).toUInt(nullptr, 16) == port) ++count;
+    }
+  }
+  return count;
 }
 
 quint16 freeLoopbackPort() {
@@ -81,7 +99,7 @@ bool ProsodyFixture::prepare() {
     }
   }
   TestCertificates certificates(folder_ + QStringLiteral("/certs"));
-  if (!certificates.make(options_.certificateNames)) {
+  if (!certificates.usable(options_.certificateNames) && !certificates.make(options_.certificateNames)) {
     error_ = certificates.errorString();
     return false;
   }
@@ -188,11 +206,12 @@ bool ProsodyFixture::launch() {
 void ProsodyFixture::stop() {
   if (!process_) return;
   if (process_->state() != QProcess::NotRunning) {
-    // SIGTERM: Prosody closes every session with a "system-shutdown" stream error and saves its
-    // rooms. It then waits for the sessions to close; one whose client is already gone keeps it
-    // alive for another second. Its state is on disk by then, so after a short grace it is killed.
-    // Events are processed meanwhile so that clients in this process see the shutdown.
+    // On SIGTERM Prosody closes every session with a "system-shutdown" stream error, waits for the
+    // sessions to close and only then saves its rooms (with their history). A session whose client
+    // has just closed would hold that wait for a second: let Prosody see those closes first.
+    StackWait::until([this] { return closingConnections(port_) == 0; }, kSettleMs);
     process_->terminate();
+    // Events are processed meanwhile so that clients in this process answer the shutdown.
     if (!StackWait::until([this] { return process_->state() == QProcess::NotRunning; }, kStopGraceMs)) {
       process_->kill();
       process_->waitForFinished(kStopTimeoutMs);

@@ -44,8 +44,8 @@ class ProsodyFixture {
   // Writes certificates and config, starts Prosody and returns once its client port accepts
   // connections (a few hundred milliseconds). False with errorString() when it does not come up.
   bool start();
-  // SIGTERM (sessions get a "system-shutdown" stream error), SIGKILL when it has not ended after a
-  // short grace; returns once the process has ended.
+  // SIGTERM (sessions get a "system-shutdown" stream error, rooms are saved), SIGKILL when it has
+  // not ended after three seconds; returns once the process has ended.
   void stop();
   bool isRunning() const;
   QString errorString() const { return error_; }

@@ -59,6 +59,18 @@ std::unique_ptr<XmppPeer> ServiceStack::signedInPeer(qint64 userId, const QStrin
   return peer;
 }
 
+bool ServiceStack::makeFriends(qint64 a, qint64 b) {
+  model().makeFriends(a, b);
+  auto first = signedInPeer(a, QStringLiteral("befriend"));
+  auto second = signedInPeer(b, QStringLiteral("befriend"));
+  if (!first || !second) return false;
+  if (!first->befriend(*second)) {
+    error_ = first->errorString();
+    return false;
+  }
+  return true;
+}
+
 QString ServiceStack::addRoom(const FakeRoom& room) {
   const QString id = model().addRoom(room);
   const FakeRoom* added = model().room(id);

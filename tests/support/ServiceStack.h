@@ -8,7 +8,7 @@
 //   ASSERT_TRUE(stack.start()) << stack.errorString().toStdString();
 //   ASSERT_TRUE(stack.addUser({10001, "13800000001", "secret", "Alice"}));
 //   ASSERT_TRUE(stack.addUser({10002, "13800000002", "secret", "Bob"}));
-//   stack.model().makeFriends(10001, 10002);
+//   ASSERT_TRUE(stack.makeFriends(10001, 10002));   // API model and XMPP rosters
 //   auto bob = stack.signedInPeer(10002);            // an XmppPeer, or nullptr
 //   const QString roomId = stack.addRoom(room);       // in the model and on the MUC component
 //
@@ -42,6 +42,10 @@ class ServiceStack {
   QString jidOf(qint64 userId) const;              // "10001@im.test"
   QString roomJidOf(const QString& roomJid) const;  // "<jid>@muc.im.test"
   QString xmppPasswordOf(qint64 userId);            // MD5 hex of the user's sign-in password
+
+  // Friends in the model (status 2 both ways) and on Prosody (mutual presence subscription), as
+  // the service's own friend handshake leaves them.
+  bool makeFriends(qint64 a, qint64 b);
 
   // An XmppPeer signed in as the user; nullptr (and errorString()) when it cannot sign in.
   std::unique_ptr<XmppPeer> signedInPeer(qint64 userId, const QString& resource = QStringLiteral("peer"));

@@ -1,5 +1,6 @@
 #include "TestCertificates.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,6 +13,17 @@ QString TestCertificates::serverKeyFile() const { return folder_ + QStringLitera
 
 QList<QSslCertificate> TestCertificates::caCertificates() const {
   return QSslCertificate::fromPath(caCertificateFile(), QSsl::Pem);
+}
+
+bool TestCertificates::usable(const QStringList& serverNames) const {
+  const QList<QSslCertificate> server = QSslCertificate::fromPath(serverCertificateFile(), QSsl::Pem);
+  if (server.size() != 1 || caCertificates().size() != 1 || !QFile::exists(serverKeyFile())) return false;
+  if (server.first().expiryDate() < QDateTime::currentDateTimeUtc().addDays(1)) return false;
+  QStringList names = server.first().subjectAlternativeNames().values(QSsl::DnsEntry);
+  QStringList wanted = serverNames;
+  names.sort();
+  wanted.sort();
+  return names == wanted;
 }
 
 bool TestCertificates::run(const QStringList& arguments) {

@@ -15,6 +15,9 @@ class TestCertificates {
   // Makes ca.crt / ca.key and server.crt / server.key whose subject alternative names are the given
   // DNS names (the first is also the common name), valid for seven days.
   bool make(const QStringList& serverNames);
+  // True when the folder already holds a pair for exactly these names, valid for at least another
+  // day: a demo run in a kept folder reuses it, so a client told to trust the CA keeps working.
+  bool usable(const QStringList& serverNames) const;
   QString errorString() const { return error_; }
 
   QString caCertificateFile() const;

@@ -5,6 +5,7 @@
 #include <QTextStream>
 #include <QXmppConfiguration.h>
 #include <QXmppOutgoingClient.h>
+#include <QXmppRosterManager.h>
 #include <QXmppUtils.h>
 #include "StackWait.h"
 
@@ -173,6 +174,28 @@ bool XmppPeer::joinRoom(const QString& roomJid, const QString& nick, int history
               .arg(iqId, escaped(roomJid)));
   if (!waitForIqResult(iqId, timeoutMs)) {
     error_ = QStringLiteral("the new room ") + roomJid + QStringLiteral(" refused its configuration");
+    return false;
+  }
+  return true;
+}
+
+bool XmppPeer::befriend(XmppPeer& other, int timeoutMs) {
+  auto* mine = client_.findExtension<QXmppRosterManager>();
+  auto* theirs = other.client_.findExtension<QXmppRosterManager>();
+  if (!mine || !theirs || !isConnected() || !other.isConnected()) {
+    error_ = QStringLiteral("both peers must be signed in");
+    return false;
+  }
+  const auto both = [](QXmppRosterManager* roster, const QString& jid) {
+    return roster->getRosterEntry(jid).subscriptionType() == QXmppRosterIq::Item::Both;
+  };
+  // Each asks, and each answers the other's request at once: the server then settles "both".
+  for (auto [from, to] : {std::pair{this, &other}, std::pair{&other, this}}) {
+    from->sendRaw(QStringLiteral("<presence to='%1' type='subscribe'/>").arg(escaped(to->bareJid())));
+    to->sendRaw(QStringLiteral("<presence to='%1' type='subscribed'/>").arg(escaped(from->bareJid())));
+  }
+  if (!StackWait::until([&] { return both(mine, other.bareJid()) && both(theirs, bareJid()); }, timeoutMs)) {
+    error_ = QStringLiteral("no mutual subscription with ") + other.bareJid();
     return false;
   }
   return true;

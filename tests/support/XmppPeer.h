@@ -70,6 +70,9 @@ class XmppPeer : public QObject {
   // historyStanzas < 0 asks for the room's default history.
   bool joinRoom(const QString& roomJid, const QString& nick, int historyStanzas = 0, int timeoutMs = 10000);
   void setAnswerReceipts(bool answer) { options_.answerReceipts = answer; }
+  // Subscribes this user and the other one to each other's presence (both signed in), and waits
+  // until both rosters show a subscription "both": from then on each sees the other's presence.
+  bool befriend(XmppPeer& other, int timeoutMs = 10000);
 
   // What arrived, in order.
   const QList<QXmppMessage>& messages() const { return messages_; }

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -307,4 +308,28 @@ TEST_F(FakeApiTest, RoomCallsKeepRoomsAndMembers) {
             FakeApiModel::kNotFound);
   post("room/delete", {{"roomId", id}});
   EXPECT_EQ(api.model().room(id), nullptr);
+}
+
+TEST_F(FakeApiTest, ARawClientMayChunkAndPipelineItsRequests) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, api.port());
+  ASSERT_TRUE(socket.waitForConnected(5000));
+  const QByteArray form = "userId=10002&access_token=" + token.toUtf8();
+  socket.write("POST /api/user/get HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+               "Transfer-Encoding: chunked\r\n\r\n" +
+               QByteArray::number(6, 16) + "\r\n" + form.left(6) + "\r\n" + QByteArray::number(form.size() - 6, 16) +
+               ";ext=1\r\n" + form.mid(6) + "\r\n0\r\n\r\n" +
+               "POST /api/config HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  QByteArray received;
+  ASSERT_TRUE(StackWait::until(
+      [&] {
+        received += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+      },
+      5000));
+  received += socket.readAll();
+  EXPECT_EQ(received.count("HTTP/1.1 200 OK"), 2) << received.toStdString();
+  EXPECT_LT(received.indexOf("Bob"), received.indexOf("apiUrl"));  // answered in order
+  EXPECT_EQ(api.requests().size(), 2);
+  EXPECT_EQ(api.requests().at(0).field("userId"), "10002");
 }

@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "FakeApiModel.h"
 #include "ProsodyFixture.h"
+#include "StackTemp.h"
 #include "TestCertificates.h"
 #include "XmppPeer.h"
 
@@ -135,6 +139,10 @@ TEST_F(ProsodyTest, TheRoomAnswersAReceiptRequestFromItsOwnAddress) {
   ASSERT_TRUE(alice.signIn());
   ASSERT_TRUE(bob.signIn());
   const QString room = "0123456789abcdef0123456789abcdef@" + prosody.mucDomain();
+  // Not an occupant yet: the room refuses the message and sends no receipt for it.
+  const QString refused = alice.sendGroupchat(room, "too early");
+  ASSERT_TRUE(alice.waitForMessage(
+      [&](const QXmppMessage& m) { return m.id() == refused && m.type() == QXmppMessage::Error; }));
   ASSERT_TRUE(alice.joinRoom(room, "10001")) << alice.errorString().toStdString();
   ASSERT_TRUE(bob.joinRoom(room, "10002")) << bob.errorString().toStdString();
 
@@ -148,12 +156,20 @@ TEST_F(ProsodyTest, TheRoomAnswersAReceiptRequestFromItsOwnAddress) {
   // The room answers in order: once the last receipt is in, one for the unasked message would be too.
   ASSERT_TRUE(alice.waitForReceipt(last));
   EXPECT_FALSE(alice.waitForReceipt(unasked, 0));
+  EXPECT_FALSE(alice.waitForReceipt(refused, 0));
+  // The receipt comes after the room's copy of the message.
+  const QList<QXmppMessage>& got = alice.messages();
+  const auto at = [&](const std::function<bool(const QXmppMessage&)>& match) {
+    return std::find_if(got.begin(), got.end(), match) - got.begin();
+  };
+  EXPECT_LT(at([&](const QXmppMessage& m) { return m.id() == asked && m.receiptId().isEmpty(); }),
+            at([&](const QXmppMessage& m) { return m.receiptId() == asked; }));
   // The other member gets the messages, never the receipts.
   ASSERT_TRUE(bob.waitForMessage([&](const QXmppMessage& m) { return m.id() == last; }));
   EXPECT_FALSE(bob.waitForReceipt(asked, 0));
 }
 
-TEST_F(ProsodyTest, ARoomKeepsHistoryForALaterJoin) {
+TEST_F(ProsodyTest, ARoomKeepsHistoryForALaterJoinEvenAcrossARestart) {
   const QString room = "fedcba9876543210fedcba9876543210@" + prosody.mucDomain();
   {
     XmppPeer alice(prosody, "10001", password);
@@ -162,6 +178,8 @@ TEST_F(ProsodyTest, ARoomKeepsHistoryForALaterJoin) {
     const QString id = alice.sendGroupchat(room, "kept");
     ASSERT_TRUE(alice.waitForReceipt(id));
   }
+  prosody.stop();
+  ASSERT_TRUE(prosody.start()) << prosody.errorString().toStdString();
   XmppPeer bob(prosody, "10002", password);
   ASSERT_TRUE(bob.signIn());
   ASSERT_TRUE(bob.joinRoom(room, "10002", -1));
@@ -175,4 +193,24 @@ TEST_F(ProsodyTest, AMessageToAnOfflineUserArrivesAtItsNextSignIn) {
   XmppPeer bob(prosody, "10002", password);
   ASSERT_TRUE(bob.signIn());
   EXPECT_TRUE(bob.waitForMessage([&](const QXmppMessage& m) { return m.id() == id; }));
+}
+
+TEST(ProsodyFixture, AKeptFolderKeepsItsCaAndAccountsAcrossRuns) {
+  auto dir = StackTemp::newDir("kept");
+  ProsodyFixture::Options options;
+  options.folder = dir->path();
+  const QString password = FakeApiModel::md5Hex("secret");
+  QList<QSslCertificate> firstCa;
+  {
+    ProsodyFixture first(options);
+    ASSERT_TRUE(first.registerUser("10001", password)) << first.errorString().toStdString();
+    firstCa = first.caCertificates();
+  }
+  ProsodyFixture second(options);
+  ASSERT_TRUE(second.start()) << second.errorString().toStdString();
+  EXPECT_EQ(second.caCertificates(), firstCa);
+  XmppPeer::Options peer = XmppPeer::optionsFor(second, "10001", password);
+  peer.caCertificates = firstCa;
+  XmppPeer alice(peer);
+  EXPECT_TRUE(alice.signIn()) << alice.errorString().toStdString();
 }

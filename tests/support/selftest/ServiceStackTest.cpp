@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ServiceStack.h"
+#include "StackWait.h"
 
 TEST(ServiceStack, UsersAndRoomsExistOnBothServicesAndConfigNamesTheXmppServer) {
   ServiceStack stack;
@@ -36,4 +37,26 @@ TEST(ServiceStack, UsersAndRoomsExistOnBothServicesAndConfigNamesTheXmppServer) 
   for (const QXmppPresence& p : bob->presences()) created |= p.mucStatusCodes().contains(201);
   EXPECT_FALSE(created);
   EXPECT_EQ(stack.jidOf(10002), bob->bareJid());
+}
+
+TEST(ServiceStack, FriendsAreFriendsInTheModelAndSeeEachOthersPresence) {
+  ServiceStack stack;
+  ASSERT_TRUE(stack.start()) << stack.errorString().toStdString();
+  ASSERT_TRUE(stack.addUser({10001, "13800000001", "secret", "Alice"}));
+  ASSERT_TRUE(stack.addUser({10002, "13800000002", "secret", "Bob"}));
+  ASSERT_TRUE(stack.makeFriends(10001, 10002)) << stack.errorString().toStdString();
+  EXPECT_EQ(stack.model().relation(10002, 10001).status, 2);
+
+  auto alice = stack.signedInPeer(10001);
+  ASSERT_TRUE(alice);
+  auto bob = stack.signedInPeer(10002);
+  ASSERT_TRUE(bob);
+  EXPECT_TRUE(StackWait::until(
+      [&] {
+        for (const QXmppPresence& p : alice->presences()) {
+          if (p.from() == bob->fullJid() && p.type() == QXmppPresence::Available) return true;
+        }
+        return false;
+      },
+      5000));
 }

@@ -1,0 +1,34 @@
+// The client's entry: the application object, the main window with its delegate, the launch
+// sequence, and the main loop.
+
+#include <QApplication>
+#include <QScreen>
+
+#include "AppDelegate.h"
+#include "CustomWindow.h"
+#include "VQLog.h"
+
+int main(int argc, char** argv) {
+  // The organisation and application names decide where the client keeps its data.
+  QApplication::setOrganizationName(QStringLiteral("vqchat"));
+  QApplication::setApplicationName(QStringLiteral("vqchat"));
+  QApplication::setApplicationDisplayName(QStringLiteral("VQ Chat"));
+  QApplication::setApplicationVersion(QStringLiteral(VQCHAT_VERSION));
+  QApplication app(argc, argv);
+  VQLog::install();
+
+  AppDelegate delegate;
+  delegate.installPlatformServices();
+  // The window is shown before launching finishes, as a window of the main interface is.
+  QWidget* window = delegate.window();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+  }
+  window->show();
+  delegate.applicationDidFinishLaunching();
+  const int result = app.exec();
+  delegate.applicationWillTerminate();
+  return result;
+}
