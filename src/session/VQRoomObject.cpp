@@ -10,6 +10,8 @@
 #include <QXmppPresence.h>
 #include <QXmppUtils.h>
 
+#include <algorithm>
+
 #include "VQClock.h"
 #include "VQRoomObjectDelegate.h"
 #include "VQServer.h"
