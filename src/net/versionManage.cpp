@@ -40,12 +40,6 @@ const TextKey kTextKeys[] = {
     {"jitsiServer", &versionManage::jitsiServer, &versionManage::setJitsiServer},
 };
 
-bool isLoopbackHost(const QString& host) {
-  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-  QHostAddress address;
-  return address.setAddress(host) && address.isLoopback();
-}
-
 // A member of "ios": texts as they are, numbers as decimal text; absent or null clears.
 // Objects and arrays are of the wrong kind.
 bool iosText(const QJsonObject& ios, const char* key, QString& out) {
@@ -69,6 +63,12 @@ versionManage::versionManage() {
   meetingHost_ = VQServiceDefaults::meetingHost;
   jitsiServer_ = VQServiceDefaults::meetingHost;
   website_ = VQServiceDefaults::website;
+}
+
+bool versionManage::isLoopbackHost(const QString& host) {
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+  QHostAddress address;
+  return address.setAddress(host) && address.isLoopback();
 }
 
 versionManage& versionManage::current() { return VQSharedInstance<versionManage>::current(); }

@@ -32,6 +32,10 @@ class versionManage {
   static versionManage& current();
   static void setCurrent(versionManage* config);
 
+  // "localhost" or an address in 127.0.0.0/8 or ::1: the only hosts that may be reached without
+  // TLS, or given as plain http in place of an https default.
+  static bool isLoopbackHost(const QString& host);
+
   // Applies one "config" answer's data object on top of the current values.
   void didReceive(const QJsonObject& data);
 

@@ -1,7 +1,6 @@
 #include "VQXMPP.h"
 
 #include <QDebug>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QSslConfiguration>
@@ -40,12 +39,6 @@ namespace {
 VQXMPP* instance = nullptr;
 
 const QString kReceiptsNamespace = QStringLiteral("urn:xmpp:receipts");
-
-bool isLoopbackHost(const QString& host) {
-  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-  const QHostAddress address(host);
-  return !address.isNull() && address.isLoopback();
-}
 
 QString configuredDomain() { return versionManage::current().XMPPDomain(); }
 
@@ -172,7 +165,7 @@ QString VQXMPP::expectedPeerName() const {
 
 QXmppConfiguration::StreamSecurityMode VQXMPP::streamSecurityMode() const {
   const bool plainAllowed = VQUserDefaults::standard().boolForKey(VQXmppSettingsKey::allowPlainLoopback) &&
-                            isLoopbackHost(expectedPeerName());
+                            versionManage::isLoopbackHost(expectedPeerName());
   return plainAllowed ? QXmppConfiguration::TLSEnabled : QXmppConfiguration::TLSRequired;
 }
 
