@@ -4,11 +4,13 @@
 #include <QPointer>
 
 #include "CustomWindow.h"
+#include "DESUtil.h"
 #include "VQAlertPresenter.h"
 #include "VQAlertService.h"
 #include "VQConstant.h"
 #include "VQImageCache.h"
 #include "VQImageDownloadCache.h"
+#include "VQImages.h"
 #include "VQKeychainCredentialStore.h"
 #include "VQLoginViewController.h"
 #include "VQMainViewController.h"
@@ -65,6 +67,8 @@ void AppDelegate::wireSession() {
 
 void AppDelegate::applicationDidFinishLaunching() {
   qInfo().noquote() << VQPaths::documents();
+  // Single DES of the message cipher lives in OpenSSL's legacy provider.
+  DESUtil::loadLegacyProvider();
   window_->styleTitleBar();
   // The API client looks texts up while it is made, so the constants reader comes first.
   vqConstant_ = &VQConstant::sharedInstance();
@@ -74,6 +78,10 @@ void AppDelegate::applicationDidFinishLaunching() {
   versionManage::setCurrent(config_.get());
   // The model reads these through hooks, since it cannot reach the layers above it.
   roomData::setAvatarBaseUrlSource([] { return versionManage::current().downloadAvatarUrl(); });
+  // A member without a picture of its own ("userhead") is drawn with the person placeholder.
+  roomData::setNamedImageSource([](const QString& name) {
+    return VQImages::named(VQImages::exists(name) ? name : QStringLiteral("avatar_normal"));
+  });
   VQUserObject::setCurrentPositionSource([] {
     const VQServer& server = VQServer::current();
     return std::make_pair(server.latitude(), server.longitude());

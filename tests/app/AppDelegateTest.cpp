@@ -12,6 +12,7 @@
 #include "VQReachability.h"
 #include "VQServer.h"
 #include "VQSessionControl.h"
+#include "roomData.h"
 #include "versionManage.h"
 
 namespace {
@@ -52,6 +53,13 @@ TEST_F(AppDelegateTest, LaunchMakesAndInstallsTheSharedObjectsAndStartsMonitorin
   EXPECT_FALSE(app.vqServer()->isLogin());
   EXPECT_EQ(reachability.starts, 1);
   EXPECT_EQ(sessionAsks, 0);  // the session is not made at launch
+}
+
+TEST_F(AppDelegateTest, LaunchGivesTheModelTheShippedPicturesForGroupAvatars) {
+  AppDelegate app;
+  app.applicationDidFinishLaunching();
+  for (const QString& name : {QString("groupImage"), QString("userhead")})
+    EXPECT_FALSE(roomData::namedImage(name).isNull()) << name.toStdString();
 }
 
 TEST_F(AppDelegateTest, LaunchFillsTheWindowWithTheSignInFormAndMakesTheScreensOfTheRun) {
