@@ -17,6 +17,7 @@
 #include "VQConstant.h"
 #include "VQNotificationCenter.h"
 #include "VQRoomRemind.h"
+#include "VQRow.h"
 #include "VQSql.h"
 #include "VQUserDb.h"
 #include "VQUserDefaults.h"
@@ -30,37 +31,6 @@ const QString kBlogAccount = QStringLiteral("10002");
 QString localized(const QString& key) { return VQConstant::L(key); }
 
 QString myUserId() { return VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserId); }
-
-// Absent values bind NULL; a present one binds its value.
-template <typename T>
-QVariant bindable(const std::optional<T>& v) {
-  return v ? QVariant::fromValue(*v) : QVariant();
-}
-QVariant bindable(const std::optional<bool>& v) { return v ? QVariant(*v ? 1 : 0) : QVariant(); }
-
-std::optional<qint64> int64At(const QVariantMap& row, const QString& column) {
-  const QVariant v = row.value(column);
-  if (!v.isValid() || v.isNull()) return std::nullopt;
-  return v.toLongLong();
-}
-std::optional<double> doubleAt(const QVariantMap& row, const QString& column) {
-  const QVariant v = row.value(column);
-  if (!v.isValid() || v.isNull()) return std::nullopt;
-  return v.toDouble();
-}
-std::optional<int> intAt(const QVariantMap& row, const QString& column) {
-  const auto v = int64At(row, column);
-  return v ? std::optional<int>(int(*v)) : std::nullopt;
-}
-std::optional<bool> boolAt(const QVariantMap& row, const QString& column) {
-  const auto v = int64At(row, column);
-  return v ? std::optional<bool>(*v != 0) : std::nullopt;
-}
-QString textAt(const QVariantMap& row, const QString& column) {
-  const QVariant v = row.value(column);
-  if (!v.isValid() || v.isNull()) return QString();
-  return v.toString();
-}
 
 QString msgTable(const QString& peerId) { return VQSql::quoted(QStringLiteral("msg_") + peerId); }
 
@@ -200,37 +170,37 @@ bool VQMessageObject::doInsertMsg(const QString& userId, const QString& tableId)
                      "isReceive, isUpload, fromUserName, toUserName, isReadDel, fromId, toId, readPersons, "
                      "readTime) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
           .arg(table),
-      {fromUserId_, toUserId_, content_, type_, messageId_, bindable(timeSend_), bindable(timeReceive_), QVariant(),
-       fileName_, bindable(fileSize_), bindable(location_x_), bindable(location_y_), bindable(timeLen_),
-       bindable(isRead_), bindable(isSend_), objectId_, bindable(isReceive_), bindable(isUpload_), fromUserName_,
-       toUserName_, bindable(isReadDel_), QVariant(), QVariant(), bindable(readPersons_), bindable(readTime_)});
+      {fromUserId_, toUserId_, content_, type_, messageId_, VQRow::bind(timeSend_), VQRow::bind(timeReceive_), QVariant(),
+       fileName_, VQRow::bind(fileSize_), VQRow::bind(location_x_), VQRow::bind(location_y_), VQRow::bind(timeLen_),
+       VQRow::bind(isRead_), VQRow::bind(isSend_), objectId_, VQRow::bind(isReceive_), VQRow::bind(isUpload_), fromUserName_,
+       toUserName_, VQRow::bind(isReadDel_), QVariant(), QVariant(), VQRow::bind(readPersons_), VQRow::bind(readTime_)});
 }
 
 void VQMessageObject::fromRs(const QVariantMap& row) {
-  fromUserId_ = textAt(row, QStringLiteral("fromUserId"));
-  fromUserName_ = textAt(row, QStringLiteral("fromUserName"));
-  toUserId_ = textAt(row, QStringLiteral("toUserId"));
-  toUserName_ = textAt(row, QStringLiteral("toUserName"));
-  content_ = textAt(row, QStringLiteral("content"));
-  messageId_ = textAt(row, QStringLiteral("messageId"));
-  fileName_ = textAt(row, QStringLiteral("fileName"));
-  objectId_ = textAt(row, QStringLiteral("objectId"));
-  timeSend_ = doubleAt(row, QStringLiteral("timeSend"));
-  timeReceive_ = doubleAt(row, QStringLiteral("timeReceive"));
-  readTime_ = doubleAt(row, QStringLiteral("readTime"));
-  type_ = int(int64At(row, QStringLiteral("type")).value_or(0));
-  messageNo_ = int64At(row, QStringLiteral("messageNo"));
-  location_x_ = doubleAt(row, QStringLiteral("location_x"));
-  location_y_ = doubleAt(row, QStringLiteral("location_y"));
-  isSend_ = intAt(row, QStringLiteral("isSend"));
-  isRead_ = boolAt(row, QStringLiteral("isRead"));
-  timeLen_ = int64At(row, QStringLiteral("timeLen"));
-  fileSize_ = int64At(row, QStringLiteral("fileSize"));
-  isReceive_ = intAt(row, QStringLiteral("isReceive"));
+  fromUserId_ = VQRow::text(row, QStringLiteral("fromUserId"));
+  fromUserName_ = VQRow::text(row, QStringLiteral("fromUserName"));
+  toUserId_ = VQRow::text(row, QStringLiteral("toUserId"));
+  toUserName_ = VQRow::text(row, QStringLiteral("toUserName"));
+  content_ = VQRow::text(row, QStringLiteral("content"));
+  messageId_ = VQRow::text(row, QStringLiteral("messageId"));
+  fileName_ = VQRow::text(row, QStringLiteral("fileName"));
+  objectId_ = VQRow::text(row, QStringLiteral("objectId"));
+  timeSend_ = VQRow::real(row, QStringLiteral("timeSend"));
+  timeReceive_ = VQRow::real(row, QStringLiteral("timeReceive"));
+  readTime_ = VQRow::real(row, QStringLiteral("readTime"));
+  type_ = int(VQRow::int64(row, QStringLiteral("type")).value_or(0));
+  messageNo_ = VQRow::int64(row, QStringLiteral("messageNo"));
+  location_x_ = VQRow::real(row, QStringLiteral("location_x"));
+  location_y_ = VQRow::real(row, QStringLiteral("location_y"));
+  isSend_ = VQRow::int32(row, QStringLiteral("isSend"));
+  isRead_ = VQRow::flag(row, QStringLiteral("isRead"));
+  timeLen_ = VQRow::int64(row, QStringLiteral("timeLen"));
+  fileSize_ = VQRow::int64(row, QStringLiteral("fileSize"));
+  isReceive_ = VQRow::int32(row, QStringLiteral("isReceive"));
   if (isReceive_.value_or(0) == 0) isReceive_ = VQReceiveState::kFailed;
-  isUpload_ = boolAt(row, QStringLiteral("isUpload"));
-  readPersons_ = int64At(row, QStringLiteral("readPersons"));
-  isReadDel_ = boolAt(row, QStringLiteral("isReadDel"));
+  isUpload_ = VQRow::flag(row, QStringLiteral("isUpload"));
+  readPersons_ = VQRow::int64(row, QStringLiteral("readPersons"));
+  isReadDel_ = VQRow::flag(row, QStringLiteral("isReadDel"));
   isGroup_ = toUserId_.size() > 12;
 }
 
@@ -416,7 +386,7 @@ int VQMessageObject::getLineNumWithUserId(const QString& peerId) const {
   if (myUserId().isEmpty()) return 0;
   return VQSql::scalar(VQUserDb::currentDb(),
                        QStringLiteral("SELECT count(*) FROM %1 WHERE type<>26 AND timeSend<=?").arg(msgTable(peerId)),
-                       {bindable(timeSend_)})
+                       {VQRow::bind(timeSend_)})
       .toInt();
 }
 
