@@ -16,6 +16,7 @@
 #include "VQMainViewController.h"
 #include "VQOverlayHost.h"
 #include "VQPaths.h"
+#include "VQAppScreenFactory.h"
 #include "VQScreenFactory.h"
 #include "VQServer.h"
 #include "VQSessionControl.h"
@@ -30,8 +31,10 @@ AppDelegate* sharedDelegate = nullptr;
 
 // The main interface: the window exists before launching finishes, as the window of an interface
 // file does.
-AppDelegate::AppDelegate() : window_(new CustomWindow) {
+AppDelegate::AppDelegate() : screenFactory_(std::make_unique<VQAppScreenFactory>()), window_(new CustomWindow) {
   if (!sharedDelegate) sharedDelegate = this;
+  // Every screen the main window and the launch make comes from the folders that own them.
+  VQScreenFactory::setCurrent(screenFactory_.get());
 }
 
 AppDelegate::~AppDelegate() {
@@ -46,6 +49,7 @@ AppDelegate::~AppDelegate() {
   if (monitoring_) VQReachability::current().stopMonitoring();
   if (config_) versionManage::setCurrent(nullptr);
   if (vqServer_) VQServer::setCurrent(nullptr);
+  if (screenFactory_) VQScreenFactory::setCurrent(nullptr);
   if (sharedDelegate == this) sharedDelegate = nullptr;
 }
 

@@ -17,6 +17,8 @@
 #include "VQMainViewController.h"
 #include "VQReachability.h"
 
+class VQAppScreenFactory;
+
 class VQAlertPresenter;
 class VQConstant;
 class VQCredentialStore;
@@ -85,6 +87,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<VQCredentialStore> credentialStore_;
   std::unique_ptr<VQAlertPresenter> alertPresenter_;
   std::unique_ptr<VQImageDownloadCache> imageCache_;
+  std::unique_ptr<VQAppScreenFactory> screenFactory_;
   bool monitoring_ = false;
   // Screens end up inside the window or outside it, so they are held weakly and deleted before it.
   QPointer<CustomWindow> window_;

@@ -1,0 +1,5 @@
+#include "VQMediaScreens.h"
+
+namespace VQMediaScreens {
+QObject* makeMeetingObject(QObject*) { return nullptr; }
+}  // namespace VQMediaScreens
