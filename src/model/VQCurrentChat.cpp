@@ -3,17 +3,25 @@
 #include "VQResetHooks.h"
 
 namespace {
-QString& value() {
-  static QString id;
+struct Chats {
+  QString shown;
+  QString lastOpened;
+};
+
+Chats& chats() {
+  static Chats value;
   static const bool hooked = [] {
-    VQResetHooks::add([] { id = QString(); });
+    VQResetHooks::add([] { value = Chats(); });
     return true;
   }();
   (void)hooked;
-  return id;
+  return value;
 }
 }  // namespace
 
-QString current_chat_userId() { return value(); }
-void setCurrent_chat_userId(const QString& peerId) { value() = peerId; }
-bool isCurrentChat(const QString& peerId) { return !value().isNull() && value() == peerId; }
+QString current_chat_userId() { return chats().shown; }
+void setCurrent_chat_userId(const QString& peerId) { chats().shown = peerId; }
+bool isCurrentChat(const QString& peerId) { return !chats().shown.isNull() && chats().shown == peerId; }
+
+QString lastOpenedChatUserId() { return chats().lastOpened; }
+void setLastOpenedChatUserId(const QString& peerId) { chats().lastOpened = peerId; }
