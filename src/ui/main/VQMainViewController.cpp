@@ -18,7 +18,7 @@
 #include "VQScreenFactory.h"
 #include "VQServer.h"
 #include "VQSettingViewController.h"
-#include "VQStandInMessageList.h"
+#include "VQMessageViewController.h"
 #include "VQUserDefaults.h"
 #include "VQUserObject.h"
 #include "VQXMPP.h"
@@ -66,7 +66,7 @@ void VQMainViewController::setMessageListMaker(MessageListMaker maker) { install
 
 VQMainViewController::MessageListMaker VQMainViewController::messageListMaker() {
   if (installedListMaker()) return installedListMaker();
-  return [](VQMainViewController* owner, QWidget* parent) { return new VQStandInMessageList(owner, parent); };
+  return [](VQMainViewController* owner, QWidget* parent) { return new VQMessageViewController(owner, parent); };
 }
 
 VQMainViewController::VQMainViewController(QWidget* parent) : VQBaseViewController(parent) {
