@@ -113,9 +113,10 @@ void VQMessageViewController::selectSubList(bool right) {
 
 void VQMessageViewController::getGroupData() {
   if (groupPage_ == 0) {
+    nextPage_ = 0;
+    pendingPage_ = Pending();
     array_.clear();
     reloadTable();
-    nextPage_ = 0;
   }
   requestPage(qMax(0, groupPage_));
 }
