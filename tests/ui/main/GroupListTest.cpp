@@ -48,13 +48,6 @@ class GroupListTest : public ListFixture {
     click(main->groupBtn());
     ASSERT_TRUE(settled());
   }
-  void chooseMenu(const QString& rowId) {
-    pressRow(rowId, Qt::RightButton);
-    ASSERT_TRUE(list().rowMenu());
-    ASSERT_EQ(list().rowMenu()->actions().size(), 1);
-    list().rowMenu()->actions()[0]->trigger();
-    list().rowMenu()->hide();
-  }
 };
 
 TEST_F(GroupListTest, AllGroupsArePagedOnePageAtATimeUntilAShortPageInAShortAndATallWindow) {

@@ -2,6 +2,7 @@
 // The main window with the real conversation list over a seeded store: rows are stored the way
 // the store's own summaries leave them, and the session's notifications are posted by the test.
 
+#include <QMenu>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -110,6 +111,14 @@ class ListFixture : public ScreenFixture {
     VQMessageCell* c = cell(id);
     ASSERT_TRUE(c) << id.toStdString();
     QTest::mouseClick(c, button, {}, QPoint(c->width() - 20, c->height() / 2));
+  }
+  // Opens the row menu on the row, as a right click does, and chooses its one action.
+  void chooseMenu(const QString& rowId) {
+    pressRow(rowId, Qt::RightButton);
+    ASSERT_TRUE(list().rowMenu());
+    ASSERT_EQ(list().rowMenu()->actions().size(), 1);
+    list().rowMenu()->actions()[0]->trigger();
+    list().rowMenu()->hide();
   }
   static VQUserPtr stored(const QString& id) { return VQUserObject::sharedInstance()->getUserById(id); }
 

@@ -89,13 +89,6 @@ class LiveListTest : public ListFixture {
     return bob.sendChat(stack.jidOf(kMe), body);
   }
   int storedUnread(const QString& id) { return stored(id)->msgsNew.value_or(0); }
-  void chooseMenu(const QString& rowId) {
-    pressRow(rowId, Qt::RightButton);
-    ASSERT_TRUE(list().rowMenu());
-    ASSERT_EQ(list().rowMenu()->actions().size(), 1);
-    list().rowMenu()->actions()[0]->trigger();
-    list().rowMenu()->hide();
-  }
   VQRoomPool& pool() { return *VQXMPP::sharedInstance().roomPool(); }
   bool joined(const QString& jid) {
     VQRoomPtr room = pool().getRoom(jid);
