@@ -15,7 +15,7 @@
 namespace {
 constexpr int kMargin = 12;
 constexpr int kTextLeft = kMargin + VQMessageCell::kAvatarSize + 10;
-constexpr int kTimeWidth = 64;
+constexpr int kTimeWidth = 76;
 
 QLabel* makeLabel(QWidget* parent, const QString& name, int pixels, const QString& color) {
   auto* label = new QLabel(parent);
