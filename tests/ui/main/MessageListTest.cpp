@@ -368,3 +368,29 @@ TEST_F(MessageListTest, AvatarClicksReachTheListAtMostOnceASecondAndOpenTheProfi
   EXPECT_EQ(api.requestCount("user/get"), 2);
 }
 }  // namespace
+
+namespace {
+TEST_F(MessageListTest, TheAddButtonOpensUserSearchOrGroupCreationByTab) {
+  VQMainViewController& m = load();
+  const struct {
+    QPushButton* tab;
+    const char* overlay;
+  } cases[] = {{m.messageBtn(), "VQSearchUserListVC"}, {m.groupBtn(), "VQCreateGroupViewController"},
+               {m.friendBtn(), "VQSearchUserListVC"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.overlay);
+    click(c.tab);
+    if (c.tab == m.friendBtn()) {
+      // The list is hidden in the contacts tab; its button still acts by the tab it finds.
+      list().addFriendBtnAction();
+    } else {
+      click(list().addBtn());
+    }
+    VQBaseViewController* overlay = m.showType() == VQShowTypeGroup ? list().createGroupVC() : list().searchListVC();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->objectName(), QString::fromLatin1(c.overlay));
+    EXPECT_EQ(VQOverlayHost::hostOf(overlay), static_cast<QWidget*>(&m));
+    EXPECT_EQ(overlay->geometry(), m.rect());
+  }
+}
+}  // namespace
