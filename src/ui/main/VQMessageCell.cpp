@@ -71,7 +71,8 @@ void VQMessageCell::resizeEvent(QResizeEvent* event) {
   time_->setGeometry(w - kMargin - kTimeWidth, 14, kTimeWidth, 18);
   lastContet_->setGeometry(kTextLeft, 38, qMax(0, w - kTextLeft - kMargin), 18);
   lineView_->setGeometry(kTextLeft, height() - 1, qMax(0, w - kTextLeft), 1);
-  if (userObj_) setCellData(userObj_);
+  setElided(name_, nameText_);
+  setElided(lastContet_, lastText_);
 }
 
 bool VQMessageCell::isRoom() const { return userObj_ && userObj_->user && !userObj_->user->roomId.isNull(); }
@@ -89,7 +90,8 @@ void VQMessageCell::setCellData(const VQMsgAndUserPtr& pair) {
   if (!pair || !pair->user) return;
   const VQUserObject& user = *pair->user;
   showAvatar();
-  setElided(name_, user.userNickname);
+  nameText_ = user.userNickname;
+  setElided(name_, nameText_);
   setAccessibleName(user.userNickname);
   headImageView_->setAccessibleName(user.userNickname);
 
@@ -101,7 +103,8 @@ void VQMessageCell::setCellData(const VQMsgAndUserPtr& pair) {
   msgNum_->raise();
   setMsgNewNum(QString::number(user.msgsNew.value_or(0)));
 
-  setElided(lastContet_, pair->message ? pair->message->getLastContent() : QString());
+  lastText_ = pair->message ? pair->message->getLastContent() : QString();
+  setElided(lastContet_, lastText_);
   if (pair->message && pair->message->timeSend())
     time_->setText(TimeUtil::getTimeStrStyle1(qint64(*pair->message->timeSend())));
   else if (user.timeCreate)
@@ -123,7 +126,7 @@ void VQMessageCell::headImageAction() {
   if (isHeadAction_) return;
   if (!delegate_) return;
   isHeadAction_ = true;
-  headActionReset_ = VQScheduler::current().schedule(VQTimers::kDebounceMs, [this] { isHeadAction_ = false; }, this);
+  VQScheduler::current().schedule(VQTimers::kDebounceMs, [this] { isHeadAction_ = false; }, this);
   delegate_->messageCell(this, index_);
 }
 

@@ -62,9 +62,10 @@ class VQMessageCell : public VQTableRowView {
   VQMessageCellDelegate* delegate_ = nullptr;
   qint64 index_ = -1;
   QString msgNewNum_;
+  QString nameText_;  // whole; the labels show them cut to their width
+  QString lastText_;
   VQMsgAndUserPtr userObj_;
   bool isHeadAction_ = false;
-  VQScheduler::TaskId headActionReset_ = 0;
 
   VQImageView* headImageView_;
   QLabel* name_;
