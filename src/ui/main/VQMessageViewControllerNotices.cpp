@@ -32,13 +32,13 @@ void VQMessageViewController::newReceipt(const VQNotification& note) {
   if (!m || !m->isAddFriendMsg()) return;
   const bool mine = isUserObjContact(m->toUserId());
   const VQUserPtr contact = mine ? userObj_->user : nullptr;
-  QSet<QString>& blackList = VQXMPP::sharedInstance().blackList();
+  VQXMPP& session = VQXMPP::sharedInstance();
   switch (m->type()) {
     case kSayHello: alertKey(QStringLiteral("VQAlert_SayHiOK")); break;
     case kBlacklisted:
       if (!contact) break;
       contact->status = VQFriendStatus::kBlack;
-      blackList.insert(contact->userId);
+      session.addToBlackList(contact->userId);
       contact->update();
       alertKey(QStringLiteral("VQAlert_AddBlackList"));
       showMyGroupsOrReload();
@@ -58,7 +58,7 @@ void VQMessageViewController::newReceipt(const VQNotification& note) {
     case kUnblacklisted:
       if (!contact) break;
       contact->status = VQFriendStatus::kFriend;
-      blackList.remove(contact->userId);
+      session.removeFromBlackList(contact->userId);
       alertKey(QStringLiteral("VQAlert_MoveBlackList"));
       VQMessageObject::msgWithFriendStatus(contact->userId, VQFriendStatus::kFriend);
       showAllGroupsOrReload();

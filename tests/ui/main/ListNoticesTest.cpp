@@ -95,8 +95,8 @@ TEST_F(ListNoticesTest, FriendReceiptsChangeTheCurrentRowsContactAndAlertInEvery
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " in tab " + std::to_string(int(tab)));
       storeRow({kBobId, QStringLiteral("你好"), 0});
-      VQXMPP::sharedInstance().blackList().insert(QStringLiteral("100003"));
-      if (c.type == 509) VQXMPP::sharedInstance().blackList().insert(kBobId);
+      VQXMPP::sharedInstance().addToBlackList(QStringLiteral("100003"));
+      if (c.type == 509) VQXMPP::sharedInstance().addToBlackList(kBobId);
       VQMessageObject bobChat;
       bobChat.setFromUserId(kMeId);
       bobChat.setToUserId(kBobId);
@@ -136,7 +136,7 @@ TEST_F(ListNoticesTest, FriendReceiptsChangeTheCurrentRowsContactAndAlertInEvery
         EXPECT_TRUE(api.requests("room/list").isEmpty() && api.requests("room/list/his").isEmpty());
         EXPECT_TRUE(keys().contains(kBobId) || tab == VQShowTypeFriend);
       }
-      VQXMPP::sharedInstance().blackList().clear();
+      for (const QString& id : QStringList{kBobId, QStringLiteral("100003")}) VQXMPP::sharedInstance().removeFromBlackList(id);
       stored(kBobId)->status = 2;
       auto reset = stored(kBobId);
       reset->status = 2;
