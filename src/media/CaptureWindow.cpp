@@ -1,6 +1,5 @@
 #include "CaptureWindow.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QCursor>
 #include <QDebug>
@@ -138,11 +137,9 @@ void CaptureWindow::finish() {
   }
   const QRect crop = toQtRect(*area) & originImage_.rect();
   if (crop.isEmpty()) return;
-  QByteArray jpeg;
-  QBuffer buffer(&jpeg);
-  buffer.open(QIODevice::WriteOnly);
-  originImage_.copy(crop).convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 100);
-  const QImage picture = QImage::fromData(jpeg, "JPEG");
+  // The picture goes to the clipboard as it is: Qt's JPEG writer halves the colour resolution at
+  // every quality, which turns the thin red marks into a dull smear.
+  const QImage picture = originImage_.copy(crop).convertToFormat(QImage::Format_RGB32);
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->clear();
   clipboard->setImage(picture);
@@ -153,7 +150,9 @@ void CaptureWindow::finish() {
 void CaptureWindow::removeToolbar() {
   for (QWidget* w : std::initializer_list<QWidget*>{backgroundView_, okButton_, cancelButton_, ellipseButton_, rectButton_})
     if (w) {
+      // A button may be removed from inside its own click: it goes later, but leaves the window now.
       w->hide();
+      w->setParent(nullptr);
       w->deleteLater();
     }
   backgroundView_ = nullptr;
