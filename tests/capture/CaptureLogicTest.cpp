@@ -141,10 +141,7 @@ TEST(CaptureLogic, HandlesAreHitBeforeTheInsideAndInNumberOrder) {
   for (const Case& c : cases) EXPECT_EQ(logic.isInDragPoints(c.point), c.hit) << c.what;
 
   // A selection with no area has all eight handles on one point: the lowest number wins.
-  L tiny = prepared({{{500, 500, 10, 10}, 0}});
-  tiny.captureAppScreen({505, 395});
-  dragOut(tiny, {700, 300}, {700, 300});  // a click on no window keeps the last highlight
-  tiny = prepared();
+  L tiny = prepared();
   dragOut(tiny, {600, 600}, {600.2, 600.2});
   EXPECT_EQ(tiny.isInDragPoints({600.1, 600.1}), 0);
 }
