@@ -25,8 +25,9 @@ class VQFriendAlerts;
 class VQFriendItem;
 class VQFriendHeaderView;
 class VQImageView;
-class VQSearchUserListVC;
-class VQUserInfoViewController;
+
+#include "VQSearchUserListVC.h"
+#include "VQUserInfoViewController.h"
 
 class VQFriendHeaderViewDelegate {
  public:
