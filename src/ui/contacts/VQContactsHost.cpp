@@ -64,7 +64,7 @@ QWidget* makePanel(QWidget* parent, const QString& objectName) {
 
 void styleActionButton(QWidget* button, int radius) {
   button->setStyleSheet(
-      QStringLiteral("QPushButton{background:rgb(83,154,245);border:none;border-radius:%1px;padding:4px 12px;}"
+      QStringLiteral("QPushButton{background:rgb(83,154,245);border:none;border-radius:%1px;padding:0px;}"
                      "QPushButton:disabled{background:rgb(170,196,230);}")
           .arg(radius));
   if (auto* b = qobject_cast<VQButton*>(button)) b->setTextColor(Qt::white);

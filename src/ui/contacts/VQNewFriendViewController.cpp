@@ -52,11 +52,13 @@ VQNewFriendCell::VQNewFriendCell(QWidget* parent) : VQTableRowView(parent) {
   texts->addStretch();
   passBtn_ = new VQButton(this);
   passBtn_->setObjectName(QStringLiteral("passBtn"));
-  passBtn_->setFixedSize(70, 28);
+  passBtn_->setFixedHeight(28);
+  passBtn_->setMinimumWidth(70);
   VQContactsHost::styleActionButton(passBtn_);
   replayBtn_ = new QPushButton(this);
   replayBtn_->setObjectName(QStringLiteral("replayBtn"));
-  replayBtn_->setFixedSize(70, 28);
+  replayBtn_->setFixedHeight(28);
+  replayBtn_->setMinimumWidth(70);
   replayBtn_->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #C8CDD3;border-radius:3px;color:#333;}"));
   connect(passBtn_, &QPushButton::clicked, this, [this] { act(buttons_.left); });
   connect(replayBtn_, &QPushButton::clicked, this, [this] { act(buttons_.right); });

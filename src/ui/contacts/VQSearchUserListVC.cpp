@@ -59,7 +59,8 @@ VQSearchUserItem::VQSearchUserItem(QWidget* parent) : QWidget(parent) {
   texts->addStretch();
   addFriendBtn_ = new VQButton(this);
   addFriendBtn_->setObjectName(QStringLiteral("addFriendBtn"));
-  addFriendBtn_->setFixedSize(80, 28);
+  addFriendBtn_->setFixedHeight(28);
+  addFriendBtn_->setMinimumWidth(80);
   VQContactsHost::styleActionButton(addFriendBtn_);
   connect(addFriendBtn_, &QPushButton::clicked, this, [this] {
     if (delegate_) delegate_->searchUserItem(this, index_);
