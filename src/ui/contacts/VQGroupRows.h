@@ -1,0 +1,14 @@
+#pragma once
+// The group rows the group screens write to the contact table.
+
+#include "VQUserObject.h"
+
+namespace VQGroupRows {
+// The row of a room the user has just joined, from the group row the screen holds: stored as a
+// new room row when there is none; otherwise the stored row takes over only the name, the
+// description, the server's room id and the read-receipt setting, so the conversation's summary,
+// unread count and times survive.
+void storeJoinedRoom(const VQUserObject& group);
+// A copy of the five group fields of a row (the pair a screen hands to the main window).
+VQUserPtr groupCopy(const VQUserObject& group);
+}  // namespace VQGroupRows
