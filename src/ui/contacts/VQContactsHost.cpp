@@ -1,6 +1,7 @@
 #include "VQContactsHost.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 #include "VQAlertService.h"
 #include "VQBaseViewController.h"
@@ -69,6 +70,26 @@ void styleActionButton(QWidget* button, int radius) {
           .arg(radius));
   if (auto* b = qobject_cast<VQButton*>(button)) b->setTextColor(Qt::white);
   button->setCursor(Qt::PointingHandCursor);
+}
+
+QPushButton* makeCloseButton(QWidget* panel) {
+  auto* close = new QPushButton(QStringLiteral("✕"), panel);
+  close->setObjectName(QStringLiteral("closeBtn"));
+  close->setToolTip(QStringLiteral("关闭"));
+  close->setAccessibleName(QStringLiteral("关闭"));
+  close->setFlat(true);
+  close->setGeometry(panel->width() - 34, 6, 28, 28);
+  return close;
+}
+
+QWidget* makePlaceholder(QWidget* pane) {
+  auto* empty = new QWidget(pane);
+  empty->setObjectName(QStringLiteral("emptyView"));
+  empty->setAttribute(Qt::WA_StyledBackground);
+  empty->setStyleSheet(QStringLiteral("#emptyView{background:#FFFFFF;}"));
+  empty->setGeometry(pane->rect());
+  empty->raise();
+  return empty;
 }
 
 QLabel* makeLabel(QWidget* parent, const QString& objectName, int pixelSize, const QString& color) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 class VQBaseViewController;
 
 namespace VQContactsHost {
@@ -27,5 +28,9 @@ void alert(const QString& text);
 void styleBackdrop(QWidget* overlay);
 QWidget* makePanel(QWidget* parent, const QString& objectName);
 void styleActionButton(QWidget* button, int radius = 3);
+// The "✕" of an overlay's panel, in its upper right corner (the panel has its fixed size already).
+QPushButton* makeCloseButton(QWidget* panel);
+// The white placeholder that covers a pane until something is chosen.
+QWidget* makePlaceholder(QWidget* pane);
 QLabel* makeLabel(QWidget* parent, const QString& objectName, int pixelSize, const QString& color = QString());
 }  // namespace VQContactsHost

@@ -14,6 +14,7 @@
 #include "VQConnection.h"
 #include "VQConstant.h"
 #include "VQContactsHost.h"
+#include "VQGroupRows.h"
 #include "VQMemberGrid.h"
 #include "VQMsgAndUserObject.h"
 #include "VQNotificationNames.h"
@@ -39,12 +40,7 @@ void VQCreateGroupViewController::viewDidLoad() {
   contentView_->setFixedSize(360, 470);
   outer->addWidget(contentView_, 0, 0, Qt::AlignCenter);
 
-  closeBtn_ = new QPushButton(QStringLiteral("✕"), contentView_);
-  closeBtn_->setObjectName(QStringLiteral("closeBtn"));
-  closeBtn_->setToolTip(QStringLiteral("关闭"));
-  closeBtn_->setAccessibleName(QStringLiteral("关闭"));
-  closeBtn_->setFlat(true);
-  closeBtn_->setGeometry(360 - 34, 6, 28, 28);
+  closeBtn_ = VQContactsHost::makeCloseButton(contentView_);
   connect(closeBtn_, &QPushButton::clicked, this, [this] { closeBtnAction(); });
 
   auto* column = new QVBoxLayout(contentView_);
@@ -180,7 +176,7 @@ void VQCreateGroupViewController::didServerResultSucces(VQConnection* task, cons
 
   QStringList ids;
   for (const VQUserPtr& user : selectUserArr_) ids << user->userId;
-  VQServer::current().addRoomMember(room_->roomId, ids, this);
+  VQServer::current().addRoomMember(room_->roomId, ids, VQGroupRows::memberUpdateReceiver());
   VQNotificationCenter::defaultCenter().post(VQNote::kFriendSendMessageBtnActionNotification, pair);
   createBtn_->setEnabled(true);
   closeBtnAction();

@@ -57,12 +57,7 @@ void VQFriendInfoViewController::viewDidLoad() {
   column->addWidget(sendBtn_, 0, Qt::AlignHCenter);
   column->addStretch();
 
-  emptyView_ = new QWidget(this);
-  emptyView_->setObjectName(QStringLiteral("emptyView"));
-  emptyView_->setAttribute(Qt::WA_StyledBackground);
-  emptyView_->setStyleSheet(QStringLiteral("#emptyView{background:#FFFFFF;}"));
-  emptyView_->setGeometry(rect());
-  emptyView_->raise();
+  emptyView_ = VQContactsHost::makePlaceholder(this);
 
   observe(VQNote::kMessageCellActionNotification, [this](const VQNotification& n) { messageCellActionNotif(n); });
   VQNotificationCenter::defaultCenter().addObserver(actions_, VQNote::xmppReceiptNotifaction,

@@ -66,12 +66,7 @@ void VQGroupInfoViewController::viewDidLoad() {
   column->addWidget(sendBtn_, 0, Qt::AlignHCenter);
   column->addStretch();
 
-  emptyView_ = new QWidget(this);
-  emptyView_->setObjectName(QStringLiteral("emptyView"));
-  emptyView_->setAttribute(Qt::WA_StyledBackground);
-  emptyView_->setStyleSheet(QStringLiteral("#emptyView{background:#FFFFFF;}"));
-  emptyView_->setGeometry(rect());
-  emptyView_->raise();
+  emptyView_ = VQContactsHost::makePlaceholder(this);
 
   observe(VQNote::kMessageCellActionNotification, [this](const VQNotification& n) { messageCellActionNotif(n); });
   observe(VQNote::kIsHideChatVC, [this](const VQNotification& n) { isHideChatVCNotif(n); });
@@ -150,7 +145,7 @@ void VQGroupInfoViewController::xmppRoomDidJoin(QXmppMucRoom*) {
   const VQUserObject& group = *userObj_->user;
   VQGroupRows::storeJoinedRoom(group);
   if (const VQUserPtr& me = VQServer::current().myself())
-    VQServer::current().addRoomMember(group.roomId, me->userId, me->userNickname, this);
+    VQServer::current().addRoomMember(group.roomId, me->userId, me->userNickname, VQGroupRows::memberUpdateReceiver());
   VQNotificationCenter::defaultCenter().post(VQNote::kFriendSendMessageBtnActionNotification, userObj_);
 }
 

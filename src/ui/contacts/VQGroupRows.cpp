@@ -1,6 +1,24 @@
 #include "VQGroupRows.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
+#include "VQServerResult.h"
+
 namespace VQGroupRows {
+
+namespace {
+class MemberUpdateReceiver : public QObject, public VQServerResult {
+ public:
+  using QObject::QObject;
+};
+}  // namespace
+
+QObject* memberUpdateReceiver() {
+  static QPointer<QObject> receiver;
+  if (!receiver) receiver = new MemberUpdateReceiver(QCoreApplication::instance());
+  return receiver;
+}
 
 VQUserPtr groupCopy(const VQUserObject& group) {
   auto row = std::make_shared<VQUserObject>();

@@ -1,6 +1,8 @@
 #pragma once
 // The group rows the group screens write to the contact table.
 
+#include <QObject>
+
 #include "VQUserObject.h"
 
 namespace VQGroupRows {
@@ -11,4 +13,9 @@ namespace VQGroupRows {
 void storeJoinedRoom(const VQUserObject& group);
 // A copy of the five group fields of a row (the pair a screen hands to the main window).
 VQUserPtr groupCopy(const VQUserObject& group);
+// The receiver of the membership requests whose answer nobody waits for ("room/member/update"
+// after a join or a creation): it lives for the run, so the request reaches the service even when
+// the screen that sent it is gone a moment later (opening the chat takes the pane away). A failed
+// answer gets the standard alert.
+QObject* memberUpdateReceiver();
 }  // namespace VQGroupRows

@@ -51,8 +51,7 @@ void VQMyGroupInfoVC::viewDidLoad() {
   contentView_ = VQContactsHost::makePanel(this, QStringLiteral("contentView"));
   contentView_->setFixedSize(360, 560);
   outer->addWidget(contentView_, 0, 0, Qt::AlignCenter);
-  closeBtn_ = smallButton(contentView_, QStringLiteral("closeBtn"), QStringLiteral("✕"), QStringLiteral("关闭"));
-  closeBtn_->setGeometry(360 - 34, 6, 28, 28);
+  closeBtn_ = VQContactsHost::makeCloseButton(contentView_);
   connect(closeBtn_, &QPushButton::clicked, this, [this] { closeBtnAction(); });
 
   auto* column = new QVBoxLayout(contentView_);
@@ -303,7 +302,7 @@ void VQMyGroupInfoVC::xmppRoomDidJoin(QXmppMucRoom*) {
   const VQUserObject& group = *userObj_->user;
   VQGroupRows::storeJoinedRoom(group);
   const VQUserPtr& me = VQServer::current().myself();
-  if (me) VQServer::current().addRoomMember(group.roomId, me->userId, me->userNickname, this);
+  if (me) VQServer::current().addRoomMember(group.roomId, me->userId, me->userNickname, VQGroupRows::memberUpdateReceiver());
   VQNotificationCenter::defaultCenter().post(VQNote::kFriendSendMessageBtnActionNotification, userObj_);
   closeBtnAction();
 }

@@ -41,12 +41,7 @@ void VQUserInfoViewController::viewDidLoad() {
   contentView_->setFixedSize(320, 380);
   outer->addWidget(contentView_, 0, 0, Qt::AlignCenter);
 
-  closeBtn_ = new QPushButton(QStringLiteral("✕"), contentView_);
-  closeBtn_->setObjectName(QStringLiteral("closeBtn"));
-  closeBtn_->setToolTip(QStringLiteral("关闭"));
-  closeBtn_->setAccessibleName(QStringLiteral("关闭"));
-  closeBtn_->setFlat(true);
-  closeBtn_->setGeometry(320 - 34, 6, 28, 28);
+  closeBtn_ = VQContactsHost::makeCloseButton(contentView_);
   connect(closeBtn_, &QPushButton::clicked, this, [this] { closeBtnAction(); });
 
   auto* column = new QVBoxLayout(contentView_);
