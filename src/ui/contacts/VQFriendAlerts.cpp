@@ -23,8 +23,8 @@ void VQFriendAlerts::newReceipt(const std::shared_ptr<VQMessageObject>& message)
 namespace VQFriendHandshake {
 
 void applyShared(const Reaction& reaction, const QString& userId) {
-  if (reaction.blacklist > 0) VQXMPP::sharedInstance().blackList().insert(userId);
-  if (reaction.blacklist < 0) VQXMPP::sharedInstance().blackList().remove(userId);
+  if (reaction.blacklist > 0) VQXMPP::sharedInstance().addToBlackList(userId);
+  if (reaction.blacklist < 0) VQXMPP::sharedInstance().removeFromBlackList(userId);
   if (reaction.tip) VQMessageObject::msgWithFriendStatus(userId, *reaction.tip);
 }
 

@@ -9,7 +9,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "ApiRoundTrip.h"
 #include "ContactsFixture.h"
+#include "Sentinel.h"
 #include "VQButton.h"
 #include "VQConstant.h"
 #include "VQFriendActions.h"
@@ -161,7 +163,7 @@ TEST_F(SearchTest, TwelveThenThreeEndsThePaging) {
   EXPECT_EQ(s->page(), -1);
   EXPECT_EQ(api.requestCount("nearby/user"), 2);
   scrollToEnd(s);
-  QTest::qWait(50);
+  ASSERT_TRUE(settleQueuedEvents());
   EXPECT_EQ(api.requestCount("nearby/user"), 2);
   EXPECT_EQ(s->items().size(), 15u);
   EXPECT_TRUE(api.requests("nearby/user")[1].queryItem(QStringLiteral("pageIndex")) == QStringLiteral("1"));
@@ -175,7 +177,7 @@ TEST_F(SearchTest, ElevenEndAtOnceAndNoResultShowsThePlaceholder) {
   EXPECT_EQ(s->page(), -1);
   EXPECT_FALSE(s->emptyView()->isVisible());
   scrollToEnd(s);
-  QTest::qWait(50);
+  ASSERT_TRUE(settleQueuedEvents());
   EXPECT_EQ(api.requestCount("nearby/user"), 1);
 
   search(s, QStringLiteral("没有这个人"));
@@ -196,7 +198,7 @@ TEST_F(SearchTest, OnePageInFlightAndAnAnswerOfAnEarlierSearchIsDropped) {
     s->collectionView()->verticalScrollBar()->setValue(0);
     scrollToEnd(s);
   }
-  QTest::qWait(50);
+  ASSERT_TRUE(settleQueuedEvents());
   EXPECT_EQ(api.requestCount("nearby/user"), 2);  // still the one page request
   // A new search while that page is out: the late page belongs to the old search.
   api.clearScript("nearby/user");
@@ -204,7 +206,7 @@ TEST_F(SearchTest, OnePageInFlightAndAnAnswerOfAnEarlierSearchIsDropped) {
   ASSERT_TRUE(waitFor([&] { return s->array().size() == 10; }));  // 测试20 .. 测试29
   api.releaseHeld();
   ASSERT_TRUE(waitFor([&] { return api.requests("nearby/user")[1].status != 0; }));
-  QTest::qWait(50);
+  ASSERT_TRUE(apiRoundTrip());
   EXPECT_EQ(s->array().size(), 10u);
 }
 
@@ -229,7 +231,7 @@ TEST_F(SearchTest, TileTitlesFollowTheStoreAndOwnTileOnlyAlerts) {
   s->searchUserItem(&own, 7);
   EXPECT_EQ(s->actionIndex(), 7);
   EXPECT_EQ(alerts.texts().count(QStringLiteral("不能添加自己为好友")), 1);
-  QTest::qWait(50);
+  ASSERT_TRUE(apiRoundTrip());
   EXPECT_EQ(api.requestCount("user/get"), 0);
 }
 
@@ -332,7 +334,7 @@ TEST_F(ContactScreensTest, ProfileCardOfAUserWhoBlacklistedMeOnlyAlerts) {
   api.model().setRelation(kBob, kMe, theirs);
   card(userFromApi(kBob))->sendBtn()->click();
   EXPECT_EQ(alertCount("TO_BLACKLIST"), 1);
-  QTest::qWait(50);
+  ASSERT_TRUE(apiRoundTrip());
   EXPECT_EQ(api.requestCount("friends/attention/add"), 0);
   EXPECT_EQ(api.requestCount("friends/blacklist/delete"), 0);
 }
@@ -458,7 +460,7 @@ TEST_F(ContactsListTest, InfoPaneTextsAndButtons) {
 
   // A blacklisted contact: the button takes it off the blacklist; the receipt makes it "发消息".
   storeRow(kCarolId, -1);
-  VQXMPP::sharedInstance().blackList().insert(kCarolId);
+  VQXMPP::sharedInstance().addToBlackList(kCarolId);
   auto carol = VQUserObject::sharedInstance()->getUserById(kCarolId);
   VQNotificationCenter::defaultCenter().post(
       VQNote::kMessageCellActionNotification,
@@ -481,7 +483,7 @@ TEST_F(ContactsListTest, InfoPaneTextsAndButtons) {
   NotificationSpy open({VQNote::kFriendSendMessageBtnActionNotification});
   pane->sendBtn()->click();
   EXPECT_EQ(open.count(), 1);
-  QTest::qWait(50);
+  ASSERT_TRUE(apiRoundTrip());
   EXPECT_EQ(api.requestCount("user/get"), 0);
   EXPECT_EQ(api.requestCount("friends/blacklist/delete"), 0);
 }
@@ -550,7 +552,7 @@ TEST_F(VerificationTest, PassSendsPassOnlyWhenTheAnswerMakesFriends) {
   l->cellAt(rowOf(l, kCarolId))->passBtn()->click();
   ASSERT_TRUE(waitFor([&] { return api.requests("friends/attention/add").size() == 2 &&
                                    api.requests("friends/attention/add")[1].status != 0; }));
-  QTest::qWait(50);
+  ASSERT_TRUE(apiRoundTrip());
   EXPECT_EQ(sender.sent.size(), 1u);
 
   // The pass delivered: the friendship is noted in Bob's conversation.
@@ -575,7 +577,7 @@ TEST_F(VerificationTest, ReplyAndGreetingSheets) {
   ASSERT_TRUE(l->inputVC() && l->inputVC()->isVisible());
   EXPECT_EQ(l->inputVC()->inputView()->text(), VQConstant::L(QStringLiteral("VQNewFriendVC_Who")));
   l->inputVC()->cancelBtn()->click();
-  QTest::qWait(20);
+  ASSERT_TRUE(settleQueuedEvents());
   EXPECT_TRUE(sender.sent.empty());
   l->cellAt(rowOf(l, kBobId))->replayBtn()->click();
   l->inputVC()->inputView()->clear();
@@ -606,7 +608,7 @@ TEST_F(VerificationTest, FollowBackSendsAFollowWithoutARequest) {
   bob->passBtn()->click();
   ASSERT_EQ(sender.sent.size(), 1u);
   EXPECT_EQ(lastSent()->type(), T::kFollow);
-  QTest::qWait(20);
+  ASSERT_TRUE(apiRoundTrip());
   EXPECT_EQ(api.requestCount("friends/attention/add"), 0);
 }
 
@@ -676,7 +678,7 @@ TEST_F(MyInfoTest, AFailedUpdateUploadsNothing) {
   NotificationSpy spy({VQNote::kUpdateUserNotifaction});
   e->updateBtn()->click();
   ASSERT_TRUE(waitFor([&] { return api.requests("user/update").size() == 1 && api.requests("user/update")[0].status; }));
-  QTest::qWait(100);
+  ASSERT_TRUE(apiRoundTrip());
   EXPECT_EQ(api.requestCount("upload/UploadAvatarServlet"), 0);
   EXPECT_EQ(spy.count(), 0);
   EXPECT_FALSE(e->image().isNull());  // kept for the next save

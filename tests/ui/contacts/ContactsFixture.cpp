@@ -60,12 +60,3 @@ void ContactsFixture::timeOut(const std::shared_ptr<VQMessageObject>& message) {
 int ContactsFixture::alertCount(const QString& key) const {
   return int(alerts.texts().count(VQConstant::L(key)));
 }
-
-bool ContactsFixture::answered(const QString& path, int count) {
-  return waitFor([&] {
-    int done = 0;
-    for (const auto& r : api.requests(path))
-      if (r.status != 0) ++done;
-    return done >= count;
-  }) && (QTest::qWait(0), QCoreApplication::processEvents(), true);
-}

@@ -47,8 +47,6 @@ class ContactsFixture : public ScreenFixture {
   static void deliver(const std::shared_ptr<VQMessageObject>& message);
   static void timeOut(const std::shared_ptr<VQMessageObject>& message);
   int alertCount(const QString& key) const;
-  // Waits until the fake has answered count requests of path and the answers were handled.
-  bool answered(const QString& path, int count = 1);
 
   RecordingSender sender;
   std::vector<std::unique_ptr<VQBaseViewController>> screens;

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QXmppMucManager.h>
 
+#include "ApiRoundTrip.h"
 #include "NotificationSpy.h"
 #include "SessionScreensFixture.h"
 #include "VQButton.h"
@@ -242,7 +243,7 @@ TEST_F(GroupScreensTest, NobodyPickedSendsNoMemberUpdate) {
   NotificationSpy spy({VQNote::kFriendSendMessageBtnActionNotification});
   create->createBtn()->click();
   ASSERT_TRUE(waitFor([&] { return spy.count() == 1; }));
-  QTest::qWait(100);
+  ASSERT_TRUE(apiRoundTrip());
   EXPECT_EQ(stack.api().requestCount("room/member/update"), 0);
 }
 
@@ -290,7 +291,7 @@ TEST_F(GroupScreensTest, SettingsSendOnlyRealChanges) {
   // An unchanged name sends nothing; a changed one is sent as "roomName".
   s->groupNameEditBtnAction();
   s->groupNameEditBtnAction();
-  QTest::qWait(50);
+  ASSERT_TRUE(apiRoundTrip());
   EXPECT_EQ(stack.api().requestCount("room/update"), 0);
   s->groupNameEditBtnAction();
   s->groupName()->setText(QStringLiteral("周日爬山"));
@@ -302,7 +303,7 @@ TEST_F(GroupScreensTest, SettingsSendOnlyRealChanges) {
   s->onShowAdd();
   ASSERT_TRUE(s->selectUserVC());
   s->selectUserVC()->okBtn()->click();
-  QTest::qWait(50);
+  ASSERT_TRUE(apiRoundTrip());
   EXPECT_EQ(stack.api().requestCount("room/member/update"), 0);
 }
 
@@ -358,7 +359,7 @@ TEST_F(GroupScreensTest, QuitAfterTheServiceAgreesAndARefusedQuitKeepsTheHistory
   stack.api().script("room/member/delete", FakeApiScript::envelope(1040302, QStringLiteral("refused")));
   settings(r, room.get())->quitBtn()->click();
   ASSERT_TRUE(answered("room/member/delete"));
-  QTest::qWait(50);
+  ASSERT_TRUE(apiRoundTrip());
   EXPECT_TRUE(VQUserObject::sharedInstance()->getUserById(r.jid));
   EXPECT_EQ(history(), 1u);
   EXPECT_TRUE(room->isConnected());
