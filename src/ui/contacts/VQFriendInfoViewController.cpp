@@ -75,7 +75,10 @@ void VQFriendInfoViewController::resizeEvent(QResizeEvent* event) {
 void VQFriendInfoViewController::messageCellActionNotif(const VQNotification& note) {
   const VQMsgAndUserPtr pair = VQSelectionPayload::userObj(note);
   if (!pair || !pair->user) return;
-  if (VQContactsHost::showType(this) == 1) emptyView_->hide();
+  // Selections of the other tabs are not this pane's.
+  const int tab = VQContactsHost::showType(this);
+  if (tab >= 0 && tab != 1) return;
+  if (tab == 1) emptyView_->hide();
   userObj_ = pair;
   const VQUserPtr& user = pair->user;
   const bool system = VQFriendHandshake::isSystemAccount(*user);
