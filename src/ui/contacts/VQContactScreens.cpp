@@ -5,6 +5,7 @@
 #include "VQMyInfoViewController.h"
 #include "VQNewFriendViewController.h"
 #include "VQSearchUserListVC.h"
+#include "VQSelectUserViewController.h"
 #include "VQUserInfoViewController.h"
 
 namespace VQContactScreens {
@@ -14,4 +15,5 @@ VQBaseViewController* makeNewFriendViewController(QWidget* parent) { return new 
 VQBaseViewController* makeMyInfoViewController(QWidget* parent) { return new VQMyInfoViewController(parent); }
 VQBaseViewController* makeSearchUserListVC(QWidget* parent) { return new VQSearchUserListVC(parent); }
 VQUserInfoScreen* makeUserInfoViewController(QWidget* parent) { return new VQUserInfoViewController(parent); }
+VQUserPickerScreen* makeSelectUserViewController(QWidget* parent) { return new VQSelectUserViewController(parent); }
 }  // namespace VQContactScreens

@@ -95,11 +95,11 @@ void VQCreateGroupViewController::InvitationBtnAction() {
   }
   selectUserVC_ = new VQSelectUserViewController;
   selectUserVC_->setSelectArray(selectUserArr_);
-  selectUserVC_->setDidSelect(this, [this](VQSelectUserViewController* p) { onAfterAddMember(p); });
-  VQSelectUserViewController::present(VQContactsHost::mainView(this), selectUserVC_);
+  selectUserVC_->setDidSelect(this, [this](VQUserPickerScreen* p) { onAfterAddMember(p); });
+  selectUserVC_->present(VQContactsHost::mainView(this));
 }
 
-void VQCreateGroupViewController::onAfterAddMember(VQSelectUserViewController* picker) {
+void VQCreateGroupViewController::onAfterAddMember(VQUserPickerScreen* picker) {
   selectUserArr_ = picker->selectArray();
   createImage();
 }

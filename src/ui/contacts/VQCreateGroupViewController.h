@@ -43,7 +43,7 @@ class VQCreateGroupViewController : public VQBaseViewController, public VQServer
   QPushButton* closeBtn() const { return closeBtn_; }
 
   void InvitationBtnAction();
-  void onAfterAddMember(VQSelectUserViewController* picker);
+  void onAfterAddMember(VQUserPickerScreen* picker);
   void onDelete(qint64 userId);
   void createBtnAction();
   void closeBtnAction();

@@ -234,11 +234,11 @@ void VQMyGroupInfoVC::onShowAdd() {
   }
   selectUserVC_ = new VQSelectUserViewController;
   selectUserVC_->setSelectArray(selectUserArr_);
-  selectUserVC_->setDidSelect(this, [this](VQSelectUserViewController* p) { onAfterAddMember(p); });
-  VQSelectUserViewController::present(VQContactsHost::mainView(this), selectUserVC_);
+  selectUserVC_->setDidSelect(this, [this](VQUserPickerScreen* p) { onAfterAddMember(p); });
+  selectUserVC_->present(VQContactsHost::mainView(this));
 }
 
-void VQMyGroupInfoVC::onAfterAddMember(VQSelectUserViewController* picker) {
+void VQMyGroupInfoVC::onAfterAddMember(VQUserPickerScreen* picker) {
   QStringList added;
   for (const VQUserPtr& chosen : picker->selectArray()) {
     const bool member = std::any_of(selectUserArr_.begin(), selectUserArr_.end(),

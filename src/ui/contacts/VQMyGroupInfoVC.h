@@ -62,7 +62,7 @@ class VQMyGroupInfoVC : public VQMyGroupInfoScreen, public VQServerResult, publi
   void groupNoticeEditBtnAction();
   void onShowAdd();
   void onShowDel();
-  void onAfterAddMember(VQSelectUserViewController* picker);
+  void onAfterAddMember(VQUserPickerScreen* picker);
   void onDelete(qint64 userId);
   void quitBtnAction();
   void closeBtnAction();

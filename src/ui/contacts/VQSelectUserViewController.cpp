@@ -49,7 +49,7 @@ void VQSelectUserCell::selectBtnAction() {
   if (delegate_) delegate_->selectUserCell(this, selectBtn_->isChecked());
 }
 
-VQSelectUserViewController::VQSelectUserViewController(QWidget* parent) : VQBaseViewController(parent) {
+VQSelectUserViewController::VQSelectUserViewController(QWidget* parent) : VQUserPickerScreen(parent) {
   setObjectName(QStringLiteral("VQSelectUserViewController"));
 }
 
@@ -59,12 +59,10 @@ void VQSelectUserViewController::setDidSelect(QObject* delegate, DidSelect didSe
   didSelect_ = std::move(didSelect);
 }
 
-void VQSelectUserViewController::present(QWidget* host, VQSelectUserViewController* picker) {
-  VQContactsHost::present(host, picker);
-}
+void VQSelectUserViewController::present(QWidget* host) { VQContactsHost::present(host, this); }
 
 void VQSelectUserViewController::viewDidLoad() {
-  VQBaseViewController::viewDidLoad();
+  VQUserPickerScreen::viewDidLoad();
   VQContactsHost::styleBackdrop(this);
 
   auto* outer = new QGridLayout(this);

@@ -6,8 +6,10 @@
 //   auto* picker = new VQSelectUserViewController;           // the caller keeps it (selectUserVC)
 //   picker->setSelectArray(members);                          // optional: shown checked
 //   picker->setIsShowMySelf(true);                            // optional: me as the first row
-//   picker->setDidSelect(this, [this](VQSelectUserViewController* p) { use(p->selectArray()); });
-//   VQSelectUserViewController::present(mainView, picker);    // covers the whole view
+//   picker->setDidSelect(this, [this](VQUserPickerScreen* p) { use(p->selectArray()); });
+//   picker->present(mainView);                                // covers the whole view
+//
+// Screens of other folders make it through the screen factory (makeSelectUserViewController).
 //
 // The picker works on its own copy of the handed-in list: every check and uncheck changes only
 // that copy, which OK hands back; Cancel closes the overlay and changes nothing. The friends are
@@ -17,7 +19,7 @@
 
 #include <functional>
 
-#include "VQBaseViewController.h"
+#include "VQUserPickerScreen.h"
 #include "VQRowTable.h"
 #include "VQUserObject.h"
 
@@ -59,27 +61,23 @@ class VQSelectUserCell : public VQTableRowView {
   VQUserPtr user_;
 };
 
-class VQSelectUserViewController : public VQBaseViewController,
+class VQSelectUserViewController : public VQUserPickerScreen,
                                    public VQRowTableDataSource,
                                    public VQSelectUserCellDelegate {
   Q_OBJECT
  public:
-  using DidSelect = std::function<void(VQSelectUserViewController* picker)>;
-
   explicit VQSelectUserViewController(QWidget* parent = nullptr);
 
   // Before the view loads.
-  void setSelectArray(const VQUserList& users) { selectArray_ = users; }
-  void setIsShowMySelf(bool show) { isShowMySelf_ = show; }
+  void setSelectArray(const VQUserList& users) override { selectArray_ = users; }
+  void setIsShowMySelf(bool show) override { isShowMySelf_ = show; }
   // OK performs didSelect while delegate lives; without a delegate (or once it is gone) OK only
   // closes the overlay.
-  void setDidSelect(QObject* delegate, DidSelect didSelect);
-
-  // Covers host (the main view) with the picker.
-  static void present(QWidget* host, VQSelectUserViewController* picker);
+  void setDidSelect(QObject* delegate, DidSelect didSelect) override;
+  void present(QWidget* host) override;
 
   const VQUserList& array() const { return array_; }
-  const VQUserList& selectArray() const { return selectArray_; }
+  const VQUserList& selectArray() const override { return selectArray_; }
   bool isShowMySelf() const { return isShowMySelf_; }
 
   QWidget* contentView() const { return contentView_; }

@@ -14,6 +14,7 @@
 #include "Sentinel.h"
 #include "VQButton.h"
 #include "VQConstant.h"
+#include "VQContactScreens.h"
 #include "VQFriendActions.h"
 #include "VQFriendInfoViewController.h"
 #include "VQFriendObject.h"
@@ -79,7 +80,7 @@ TEST_F(ContactScreensTest, PickerEditsACopyOfTheHandedInListAndHandsItBackOnOk) 
   picker->setSelectArray(handedIn);
   QObject delegate;
   std::vector<VQUserList> results;
-  picker->setDidSelect(&delegate, [&](VQSelectUserViewController* p) { results.push_back(p->selectArray()); });
+  picker->setDidSelect(&delegate, [&](VQUserPickerScreen* p) { results.push_back(p->selectArray()); });
   show(picker);
   ASSERT_EQ(picker->array().size(), 2u);
   auto cellOf = [&](const QString& id) -> VQSelectUserCell* {
@@ -110,7 +111,7 @@ TEST_F(ContactScreensTest, PickerCancelChangesNothingAndShowsMeFirstWhenAsked) {
   picker->setIsShowMySelf(true);
   bool told = false;
   QObject delegate;
-  picker->setDidSelect(&delegate, [&](VQSelectUserViewController*) { told = true; });
+  picker->setDidSelect(&delegate, [&](VQUserPickerScreen*) { told = true; });
   show(picker);
   ASSERT_EQ(picker->array().size(), 2u);
   EXPECT_EQ(picker->array()[0]->userId, QString::number(kMe));
@@ -121,8 +122,8 @@ TEST_F(ContactScreensTest, PickerCancelChangesNothingAndShowsMeFirstWhenAsked) {
   EXPECT_FALSE(told);
   EXPECT_FALSE(picker->isVisible());
 
-  // Without a delegate OK only closes.
-  auto* second = new VQSelectUserViewController;
+  // Without a delegate OK only closes. (Made as other folders make it.)
+  auto* second = static_cast<VQSelectUserViewController*>(VQContactScreens::makeSelectUserViewController(nullptr));
   show(second);
   second->okBtn()->click();
   EXPECT_FALSE(second->isVisible());
