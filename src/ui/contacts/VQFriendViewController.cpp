@@ -153,6 +153,10 @@ void VQFriendItem::setUserObj(const VQMsgAndUserPtr& userObj) {
                                         QStringLiteral("MM-dd HH:mm")));
   else
     time_->clear();
+}
+
+void VQFriendItem::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
   lineView_->setGeometry(12, height() - 1, width() - 12, 1);
 }
 

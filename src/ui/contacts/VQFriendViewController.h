@@ -84,6 +84,9 @@ class VQFriendItem : public QWidget {
   QLabel* lastContent() const { return lastContent_; }
   QLabel* time() const { return time_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   VQImageView* headImageView_;
   QLabel* name_;

@@ -686,3 +686,27 @@ TEST_F(MyInfoTest, AFailedUpdateUploadsNothing) {
   EXPECT_EQ(main->name()->text(), QStringLiteral("小明"));
 }
 }  // namespace
+
+namespace {
+// ---- the special account's sign-in ----
+
+TEST_F(ContactScreensTest, SignInLoadsThePhoneListOnlyForTheSpecialAccount) {
+  ASSERT_TRUE(VQUserObject::sharedInstance()->insertPhone(QStringLiteral("13911112222"), 1700000000.0));
+  auto signInAs = [&](const QString& telephone) {
+    auto user = std::make_shared<VQUserObject>();
+    user->telephone = telephone;
+    user->password = kPassword;
+    VQServer::current().myself()->phoneDic.clear();
+    VQServer::current().doLoginOK(QJsonObject{{"userId", kMe}, {"nickname", QStringLiteral("小明")},
+                                              {"telephone", telephone}, {"access_token", "t"}},
+                                  user);
+    return VQServer::current().myself()->phoneDic;
+  };
+  EXPECT_TRUE(signInAs(kPhone).isEmpty());  // no special account configured
+  VQUserDefaults::standard().setObject(VQDefaultsKey::specialAccountTelephone, kPhone);
+  EXPECT_TRUE(signInAs(QStringLiteral("13800000009")).isEmpty());
+  const QMap<QString, double> phones = signInAs(kPhone);
+  ASSERT_EQ(phones.size(), 1);
+  EXPECT_EQ(phones.firstKey(), QStringLiteral("13911112222"));
+}
+}  // namespace

@@ -337,6 +337,33 @@ TEST_F(GroupScreensTest, RemovingAMemberKicksItFromTheRoom) {
   EXPECT_TRUE(grid->deleteArr()[0]->isVisible());  // still in removal mode
 }
 
+TEST_F(GroupScreensTest, EachRemovalAnswerRemovesTheMemberItWasFor) {
+  FakeRoom r;
+  addRoom(kMe, {{kOther, 3}, {kThird, 3}}, &r);
+  VQRoomPtr room = joined(r);
+  VQMyGroupInfoVC* s = settings(r, room.get());
+  s->onShowDel();
+  stack.api().script("room/member/delete", FakeApiScript::modelAfter(-1));
+  // Two badges before the first answer: each keeps its own member.
+  auto badgeOf = [&](qint64 id) -> QPushButton* {
+    for (QPushButton* b : s->roomMemberContentView()->deleteArr())
+      if (b->property("userId").toLongLong() == id) return b;
+    return nullptr;
+  };
+  QPushButton* third = badgeOf(kThird);
+  ASSERT_TRUE(badgeOf(kOther) && third);
+  badgeOf(kOther)->click();
+  third->click();
+  ASSERT_TRUE(waitFor([&] { return stack.api().heldCount() == 2; }));
+  QStringList asked;
+  for (const auto& req : stack.api().requests("room/member/delete")) asked << req.field("userId");
+  EXPECT_EQ(asked, (QStringList{kOtherId, kThirdId}));
+  stack.api().releaseHeld();
+  ASSERT_TRUE(waitFor([&] { return s->room()->members.size() == 1; }));
+  EXPECT_EQ(s->room()->members[0]->userId, kMe);
+  EXPECT_EQ(s->roomMemberContentView()->tiles().size(), 1u);
+}
+
 TEST_F(GroupScreensTest, QuitAfterTheServiceAgreesAndARefusedQuitKeepsTheHistory) {
   FakeRoom r;
   addRoom(kThird, {{kMe, 3}}, &r);
