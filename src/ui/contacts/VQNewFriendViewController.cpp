@@ -90,6 +90,7 @@ void VQNewFriendCell::update() {
   auto apply = [this](QPushButton* button, const QString& key) {
     button->setVisible(!key.isEmpty());
     button->setText(key.isEmpty() ? QString() : VQConstant::L(key));
+    button->setMinimumWidth(std::max(70, button->fontMetrics().horizontalAdvance(button->text()) + 20));
     button->setAccessibleName(button->text() + QLatin1Char(' ') + user_->userNickname);
   };
   apply(passBtn_, buttons_.leftKey);
