@@ -5,6 +5,7 @@
 #include "VQMessageObject.h"
 #include "VQNotificationCenter.h"
 #include "VQNotificationNames.h"
+#include "VQReceiptAlerts.h"
 #include "VQXMPP.h"
 
 VQFriendAlerts::VQFriendAlerts(QObject* parent) : QObject(parent) {
@@ -16,8 +17,8 @@ VQFriendAlerts::VQFriendAlerts(QObject* parent) : QObject(parent) {
 VQFriendAlerts::~VQFriendAlerts() { VQNotificationCenter::defaultCenter().removeObserver(this); }
 
 void VQFriendAlerts::newReceipt(const std::shared_ptr<VQMessageObject>& message) {
-  VQContactsHost::alertKey(
-      VQFriendHandshake::receiptAlertKey(message->type(), VQFriendHandshake::signedInAsSpecialAccount()));
+  VQReceiptAlerts::showOnce(
+      *message, VQFriendHandshake::receiptAlertKey(message->type(), VQFriendHandshake::signedInAsSpecialAccount()));
 }
 
 namespace VQFriendHandshake {

@@ -29,7 +29,9 @@
 #include "VQSearchUserListVC.h"
 #include "VQSelectUserViewController.h"
 #include "VQSelectionPayload.h"
+#include "VQScreenFactory.h"
 #include "VQServer.h"
+#include "VQStandInScreenFactory.h"
 #include "VQUserDefaults.h"
 #include "VQUserInfoViewController.h"
 #include "VQXMPP.h"
@@ -431,6 +433,34 @@ TEST_F(ContactsListTest, OneReceiptGivesOneAlertWhateverScreensAreAlive) {
   m->setType(T::kAddFriend);
   deliver(m);
   EXPECT_EQ(alertCount("VQFriendObject_AddedFriend"), 1);
+}
+
+// The main window with this folder's contacts list beside the conversation list.
+class ContactsListFactory : public VQStandInScreenFactory {
+ public:
+  VQBaseViewController* makeFriendViewController(QWidget* parent) override { return new VQFriendViewController(parent); }
+};
+
+TEST_F(ContactsListTest, TheMainWindowShowsOneAlertPerReceipt) {
+  ContactsListFactory factory;
+  VQScreenFactory::setCurrent(&factory);
+  auto main = std::make_unique<VQMainViewController>();
+  window->setMainStyleMask();
+  VQOverlayHost::cover(window->contentView(), main->view());
+  ASSERT_TRUE(qobject_cast<VQFriendViewController*>(main->friendVC()));
+  // Both lists react to these receipts.
+  for (const int type : {T::kSayHello, T::kAddFriend}) {
+    auto m = std::make_shared<VQMessageObject>();
+    m->setMsgId();
+    m->setType(type);
+    m->setFromUserId(QString::number(kMe));
+    m->setToUserId(kBobId);
+    deliver(m);
+  }
+  EXPECT_EQ(alerts.texts(), (QStringList{VQConstant::L(QStringLiteral("VQAlert_SayHiOK")),
+                                         VQConstant::L(QStringLiteral("VQFriendObject_AddedFriend"))}));
+  main.reset();
+  VQScreenFactory::setCurrent(nullptr);
 }
 
 TEST_F(ContactsListTest, InfoPaneTextsAndButtons) {

@@ -453,6 +453,14 @@ TEST_F(GroupScreensTest, InfoPaneShowsTheGroupAndJoiningKeepsTheConversation) {
   stored->msgsNew = 4;
   ASSERT_TRUE(stored->insertRoom());
 
+  // The row as the join left it, read when the chat is asked for, before the conversation list
+  // opens the chat (which clears the unread count, as opening any conversation does).
+  QObject probe;
+  VQUserPtr atJoin;
+  VQNotificationCenter::defaultCenter().addObserver(&probe, VQNote::kFriendSendMessageBtnActionNotification,
+                                                    [&](const VQNotification&) {
+                                                      atJoin = VQUserObject::sharedInstance()->getUserById(r.jid);
+                                                    });
   GroupPaneFactory factory;
   VQScreenFactory::setCurrent(&factory);
   auto main = std::make_unique<VQMainViewController>();
@@ -491,7 +499,7 @@ TEST_F(GroupScreensTest, InfoPaneShowsTheGroupAndJoiningKeepsTheConversation) {
   ASSERT_TRUE(waitFor([&] { return stack.api().requestCount("room/member/update") == 1; }))
       << stack.api().requests().size();
   EXPECT_EQ(stack.api().lastRequest("room/member/update")->field("userId"), kMeId);
-  const VQUserPtr after = VQUserObject::sharedInstance()->getUserById(r.jid);
+  const VQUserPtr after = atJoin;
   ASSERT_TRUE(after);
   EXPECT_EQ(after->content, QStringLiteral("明天见"));
   EXPECT_EQ(after->msgsNew.value_or(0), 4);
