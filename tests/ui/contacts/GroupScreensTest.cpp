@@ -508,4 +508,28 @@ TEST_F(GroupScreensTest, InfoPaneShowsTheGroupAndJoiningKeepsTheConversation) {
   main.reset();
   VQScreenFactory::setCurrent(nullptr);
 }
+TEST_F(GroupScreensTest, InfoPaneShowsTheGroupChosenLastWhateverAnswerComesLate) {
+  FakeRoom first, second;
+  addRoom(kThird, {{kMe, 3}, {kOther, 3}}, &first);
+  addRoom(kOther, {{kMe, 3}}, &second);
+  GroupPaneFactory factory;
+  VQScreenFactory::setCurrent(&factory);
+  auto main = std::make_unique<VQMainViewController>();
+  VQOverlayHost::cover(window->contentView(), main->view());
+  main->groupBtnAction();
+  auto* pane = qobject_cast<VQGroupInfoViewController*>(main->groupInfoVC());
+  ASSERT_TRUE(pane);
+  stack.api().script("room/get", FakeApiScript::modelAfter(-1));
+  VQNotificationCenter::defaultCenter().post(VQNote::kMessageCellActionNotification, VQSelectionPayload::make(rowOf(first), false));
+  ASSERT_TRUE(waitFor([&] { return stack.api().heldCount() == 1; }));
+  stack.api().clearScript("room/get");
+  VQNotificationCenter::defaultCenter().post(VQNote::kMessageCellActionNotification, VQSelectionPayload::make(rowOf(second), false));
+  ASSERT_TRUE(waitFor([&] { return pane->room() && pane->room()->roomId == second.id; }));
+  stack.api().releaseHeld();
+  ASSERT_TRUE(apiRoundTrip());
+  EXPECT_EQ(pane->room()->roomId, second.id);
+  EXPECT_EQ(pane->memberNum()->text(), QStringLiteral("共%1人").arg(pane->room()->members.size()));
+  main.reset();
+  VQScreenFactory::setCurrent(nullptr);
+}
 }  // namespace
