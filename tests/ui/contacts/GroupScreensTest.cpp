@@ -286,9 +286,12 @@ TEST_F(GroupScreensTest, SettingsSendOnlyRealChanges) {
   storeFriend(kOtherId, QStringLiteral("小红"));
   FakeRoom r;
   addRoom(kMe, {{kOther, 3}}, &r);
+  ASSERT_TRUE(rowOf(r)->user->insertRoom());
   VQRoomPtr room = joined(r);
   VQMyGroupInfoVC* s = settings(r, room.get());
-  // An unchanged name sends nothing; a changed one is sent as "roomName".
+  NotificationSpy refresh({VQNote::kMessageListRefresh});
+  // An unchanged name sends nothing; a changed one is sent as "roomName", and the answer, which
+  // carries the group, renames the conversation row.
   s->groupNameEditBtnAction();
   s->groupNameEditBtnAction();
   ASSERT_TRUE(apiRoundTrip());
@@ -298,6 +301,8 @@ TEST_F(GroupScreensTest, SettingsSendOnlyRealChanges) {
   s->groupNameEditBtnAction();
   ASSERT_TRUE(answered("room/update"));
   EXPECT_EQ(stack.api().lastRequest("room/update")->field("roomName"), QStringLiteral("周日爬山"));
+  ASSERT_TRUE(waitFor([&] { return refresh.count() == 1; }));
+  EXPECT_EQ(VQUserObject::sharedInstance()->getUserById(r.jid)->userNickname, QStringLiteral("周日爬山"));
 
   // A picker result with only existing members sends nothing.
   s->onShowAdd();
