@@ -1,5 +1,6 @@
 #include "VQContactsHost.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -81,6 +82,24 @@ QPushButton* makeCloseButton(QWidget* panel) {
   close->setGeometry(panel->width() - 34, 6, 28, 28);
   return close;
 }
+
+namespace {
+class BackgroundPress : public QObject {
+ public:
+  BackgroundPress(QWidget* panel, std::function<void()> action) : QObject(panel), action_(std::move(action)) {
+    panel->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress && action_) action_();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> action_;
+};
+}  // namespace
+
+void onBackgroundPress(QWidget* panel, std::function<void()> action) { new BackgroundPress(panel, std::move(action)); }
 
 QWidget* makePlaceholder(QWidget* pane) {
   auto* empty = new QWidget(pane);

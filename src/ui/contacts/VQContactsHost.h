@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 class VQBaseViewController;
@@ -30,6 +32,9 @@ QWidget* makePanel(QWidget* parent, const QString& objectName);
 void styleActionButton(QWidget* button, int radius = 3);
 // The "✕" of an overlay's panel, in its upper right corner (the panel has its fixed size already).
 QPushButton* makeCloseButton(QWidget* panel);
+// A press on the panel's own background (not on one of its controls) runs action: the overlays
+// end any text editing that way.
+void onBackgroundPress(QWidget* panel, std::function<void()> action);
 // The white placeholder that covers a pane until something is chosen.
 QWidget* makePlaceholder(QWidget* pane);
 QLabel* makeLabel(QWidget* parent, const QString& objectName, int pixelSize, const QString& color = QString());

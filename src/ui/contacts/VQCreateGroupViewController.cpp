@@ -41,6 +41,7 @@ void VQCreateGroupViewController::viewDidLoad() {
   outer->addWidget(contentView_, 0, 0, Qt::AlignCenter);
 
   closeBtn_ = VQContactsHost::makeCloseButton(contentView_);
+  VQContactsHost::onBackgroundPress(contentView_, [this] { backBtnAction(); });
   connect(closeBtn_, &QPushButton::clicked, this, [this] { closeBtnAction(); });
 
   auto* column = new QVBoxLayout(contentView_);

@@ -52,6 +52,7 @@ void VQMyGroupInfoVC::viewDidLoad() {
   contentView_->setFixedSize(360, 560);
   outer->addWidget(contentView_, 0, 0, Qt::AlignCenter);
   closeBtn_ = VQContactsHost::makeCloseButton(contentView_);
+  VQContactsHost::onBackgroundPress(contentView_, [this] { backBtnAction(); });
   connect(closeBtn_, &QPushButton::clicked, this, [this] { closeBtnAction(); });
 
   auto* column = new QVBoxLayout(contentView_);
