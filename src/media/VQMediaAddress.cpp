@@ -22,6 +22,6 @@ QUrl VQMediaAddress::allowedUrl(const QUrl& url) { return isAllowed(url) ? url :
 
 QUrl VQMediaAddress::allowedUrl(const QString& text) {
   if (text.isEmpty()) return QUrl();
-  const QUrl url = text.contains(QLatin1String("://")) ? QUrl(text, QUrl::StrictMode) : QUrl::fromLocalFile(text);
+  const QUrl url = text.contains(QLatin1String("://")) ? QUrl(text) : QUrl::fromLocalFile(text);
   return allowedUrl(url);
 }

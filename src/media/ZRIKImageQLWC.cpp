@@ -99,11 +99,21 @@ void ZRIKImageQLWC::windowDidLoad() {
   connect(shareButton_, &QPushButton::clicked, this, [this] { onShareBtnHandle(); });
 
   auto& center = VQNotificationCenter::defaultCenter();
-  center.addObserver(this, VQNote::kZRQuickLookClose, [this](const VQNotification&) { windowSpaceKeyDown(); });
-  center.addObserver(this, VQNote::kZRQuickLookZoomIn, [this](const VQNotification&) { zoomin(); });
-  center.addObserver(this, VQNote::kZRQuickLookZoomOut, [this](const VQNotification&) { zoomout(); });
-  center.addObserver(this, VQNote::kZRQuickLookLastPage, [this](const VQNotification&) { onPreviewBackClick(); });
-  center.addObserver(this, VQNote::kZRQuickLookNextPage, [this](const VQNotification&) { onPreviewNextClick(); });
+  center.addObserver(this, VQNote::kZRQuickLookClose, [this](const VQNotification& note) {
+    if (ZRQuickLookWindow::concerns(note, window_)) windowSpaceKeyDown();
+  });
+  center.addObserver(this, VQNote::kZRQuickLookZoomIn, [this](const VQNotification& note) {
+    if (ZRQuickLookWindow::concerns(note, window_)) zoomin();
+  });
+  center.addObserver(this, VQNote::kZRQuickLookZoomOut, [this](const VQNotification& note) {
+    if (ZRQuickLookWindow::concerns(note, window_)) zoomout();
+  });
+  center.addObserver(this, VQNote::kZRQuickLookLastPage, [this](const VQNotification& note) {
+    if (ZRQuickLookWindow::concerns(note, window_)) onPreviewBackClick();
+  });
+  center.addObserver(this, VQNote::kZRQuickLookNextPage, [this](const VQNotification& note) {
+    if (ZRQuickLookWindow::concerns(note, window_)) onPreviewNextClick();
+  });
 }
 
 void ZRIKImageQLWC::windowDidResize() {
@@ -137,7 +147,7 @@ void ZRIKImageQLWC::showImage(const QImage& image) {
   QScreen* screen = QGuiApplication::primaryScreen();
   const int top = screen ? screen->geometry().top() : 0;
   // Hangs from the top of the main screen.
-  window_->setGeometry(window_->x(), top, size.width(), size.height());
+  window_->setGeometry(window_->geometry().x(), top, size.width(), size.height());
   windowDidResize();
   if (!mainImgView_) {
     auto* document = new QWidget;

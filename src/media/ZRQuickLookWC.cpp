@@ -135,11 +135,21 @@ void ZRQuickLookWC::windowDidLoad() {
   connect(shareButton_, &QPushButton::clicked, this, [this] { onShareButtonClick(); });
 
   auto& center = VQNotificationCenter::defaultCenter();
-  center.addObserver(this, VQNote::kZRQuickLookClose, [this](const VQNotification&) { close(); });
-  center.addObserver(this, VQNote::kZRQuickLookZoomIn, [this](const VQNotification&) { onEnlargeClick(); });
-  center.addObserver(this, VQNote::kZRQuickLookZoomOut, [this](const VQNotification&) { onNarrowClick(); });
-  center.addObserver(this, VQNote::kZRQuickLookLastPage, [this](const VQNotification&) { onPreviewBackClick(); });
-  center.addObserver(this, VQNote::kZRQuickLookNextPage, [this](const VQNotification&) { onPreviewNextClick(); });
+  center.addObserver(this, VQNote::kZRQuickLookClose, [this](const VQNotification& note) {
+    if (ZRQuickLookWindow::concerns(note, window_)) close();
+  });
+  center.addObserver(this, VQNote::kZRQuickLookZoomIn, [this](const VQNotification& note) {
+    if (ZRQuickLookWindow::concerns(note, window_)) onEnlargeClick();
+  });
+  center.addObserver(this, VQNote::kZRQuickLookZoomOut, [this](const VQNotification& note) {
+    if (ZRQuickLookWindow::concerns(note, window_)) onNarrowClick();
+  });
+  center.addObserver(this, VQNote::kZRQuickLookLastPage, [this](const VQNotification& note) {
+    if (ZRQuickLookWindow::concerns(note, window_)) onPreviewBackClick();
+  });
+  center.addObserver(this, VQNote::kZRQuickLookNextPage, [this](const VQNotification& note) {
+    if (ZRQuickLookWindow::concerns(note, window_)) onPreviewNextClick();
+  });
 }
 
 QRect ZRQuickLookWC::screenGeometry() const {
@@ -179,7 +189,7 @@ void ZRQuickLookWC::updateWindowFrameForImageSize(const QSizeF& size, bool centr
   } else {
     // The left and top edges stay where they are.
     const QSize fitted = fittedSize(size, screen.size());
-    frame = QRect(window_->x(), window_->y(), fitted.width(), fitted.height());
+    frame = QRect(window_->geometry().topLeft(), fitted);
   }
   window_->setGeometry(frame);
   page_->resizeVC();

@@ -25,7 +25,14 @@ void ZRQuickLookWindow::keyPressEvent(QKeyEvent* event) {
   // Every key stops here, handled or not.
   event->accept();
   const QString name = notificationForKey(event->key(), event->modifiers());
-  if (!name.isNull()) VQNotificationCenter::defaultCenter().post(name, static_cast<const QKeyEvent*>(event));
+  if (!name.isNull())
+    VQNotificationCenter::defaultCenter().post(name, static_cast<const QKeyEvent*>(event),
+                                               {{kWindowKey, QVariant::fromValue<QObject*>(this)}});
+}
+
+bool ZRQuickLookWindow::concerns(const VQNotification& note, const QWidget* window) {
+  const auto it = note.userInfo.constFind(kWindowKey);
+  return it == note.userInfo.constEnd() || it->value<QObject*>() == window;
 }
 
 void ZRQuickLookWindow::closeEvent(QCloseEvent* event) {

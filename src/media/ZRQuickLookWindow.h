@@ -15,6 +15,8 @@
 
 #include <functional>
 
+#include "VQNotificationCenter.h"
+
 class ZRQuickLookWindow : public QWidget {
   Q_OBJECT
  public:
@@ -22,6 +24,10 @@ class ZRQuickLookWindow : public QWidget {
 
   // The notification a key posts, or a null text.
   static QString notificationForKey(int key, Qt::KeyboardModifiers modifiers);
+  // A key notification names the window it was pressed in (userInfo kWindowKey); each viewer acts
+  // only on its own window's keys, and on posts that name no window.
+  static inline const QString kWindowKey = QStringLiteral("window");
+  static bool concerns(const VQNotification& note, const QWidget* window);
 
   // Runs when the window is about to close (the close button, the window manager, close()).
   void setWillClose(std::function<void()> handler) { willClose_ = std::move(handler); }

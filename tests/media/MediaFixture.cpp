@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QtEndian>
 #include <QtMath>
 
@@ -57,6 +59,31 @@ QString MediaFixture::writeToneWav(const QString& path, int samples, double hz) 
 QByteArray MediaFixture::png(int width, int height, const QColor& colour) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+QByteArray MediaFixture::picture(int width, int height, const QColor& colour) {
+  QImage image(width, height, QImage::Format_RGB32);
+  QPainter p(&image);
+  QLinearGradient sky(0, 0, 0, height);
+  sky.setColorAt(0, colour.lighter(160));
+  sky.setColorAt(1, colour);
+  p.fillRect(image.rect(), sky);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 220, 90));
+  p.drawEllipse(QPointF(width * 0.72, height * 0.28), width * 0.09, width * 0.09);
+  p.setBrush(colour.darker(180));
+  QPainterPath hills;
+  hills.moveTo(0, height);
+  hills.cubicTo(width * 0.3, height * 0.45, width * 0.6, height * 0.95, width, height * 0.6);
+  hills.lineTo(width, height);
+  p.drawPath(hills);
+  p.end();
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);

@@ -112,6 +112,8 @@ class MediaFixture : public ::testing::Test {
   static QByteArray tonePcm(int samples, double hz = 440.0);
   // A PNG of that size, filled with colour.
   static QByteArray png(int width, int height, const QColor& colour);
+  // A PNG with something to look at: a gradient from colour, a sun and hills.
+  static QByteArray picture(int width, int height, const QColor& colour);
   // The address the fake serves a file under.
   QString serve(const QString& name, const QByteArray& data, const QString& contentType);
   QString home() const;
