@@ -1,6 +1,7 @@
 // Call signalling and the call panels, one client at a time: what is sent, stored and opened for
 // each event.
 
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest/QTest>
 
@@ -11,6 +12,7 @@
 #include "VQAcceptCallViewController.h"
 #include "VQAskCallViewController.h"
 #include "VQConstant.h"
+#include "VQImageView.h"
 #include "VQMeetingURL.h"
 #include "VQNotificationNames.h"
 #include "VQOverlayHost.h"
@@ -366,4 +368,33 @@ TEST_F(CallsTest, AnInvitationCarriesTheRoomAndMeetingNumberAndIsShownToTheChat)
   EXPECT_EQ(spy.count(VQNote::xmppShowMsgNotifaction), 1);
   EXPECT_EQ(stored(kCaller).size(), 1);
   EXPECT_EQ(VQMeetingObject::getVideoSize(), QStringLiteral("9"));
+}
+
+TEST_F(CallsTest, BothPanelsShowThePeersAvatarNameAndTipOnTheDarkBoxOverTheDimmedWindow) {
+  versionManage::current().setDownloadAvatarUrl(api.mediaUrl());
+  api.model().setAvatar(kCaller.toLongLong(), picture(200, 200, QColor(230, 140, 60)));
+  auto* backdrop = new QLabel(QStringLiteral("会话列表 · 聊天"), &mainView);
+  backdrop->setGeometry(mainView.rect());
+  backdrop->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  backdrop->setStyleSheet(QStringLiteral("background: white; font-size: 28px; padding: 20px;"));
+  backdrop->show();
+
+  VQAskCallViewController* outgoing = call(110);
+  ASSERT_TRUE(waitFor([&] { return outgoing->headImageView()->image().size() == QSize(200, 200); }));
+  EXPECT_EQ(outgoing->name()->text(), QStringLiteral("Bob"));
+  QImage shot = mainView.grab().toImage();
+  const QPoint box = outgoing->contentView()->geometry().topLeft() + QPoint(10, 10);
+  EXPECT_EQ(shot.pixelColor(box), QColor(31, 32, 37));
+  EXPECT_EQ(shot.pixelColor(5, 300), QColor(127, 127, 127));  // white under black at half opacity
+  const QByteArray dir = qgetenv("VQ_SCREENSHOT_DIR");
+  if (!dir.isEmpty()) shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/call-outgoing.png"));
+  outgoing->hangupBtnAction();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  VQAcceptCallViewController* ringing = ring(110);
+  ASSERT_NE(ringing, nullptr);
+  ASSERT_TRUE(waitFor([&] { return ringing->headImageView()->image().size() == QSize(200, 200); }));
+  EXPECT_EQ(ringing->tipLabel()->text(), VQConstant::L(QStringLiteral("VQMeeting_VideoCall_title")));
+  shot = mainView.grab().toImage();
+  if (!dir.isEmpty()) shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/call-incoming.png"));
 }
