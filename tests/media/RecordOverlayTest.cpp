@@ -80,6 +80,8 @@ TEST_F(RecordOverlayTest, TheToggleStartsAndStopsInTurnWithItsTitleAndColour) {
   }
   EXPECT_EQ(chat.requests, (std::vector<bool>{true, false, true}));
   EXPECT_EQ(overlay->recordBtn()->textColor(), QColor(Qt::white));
+  const QByteArray dir = qgetenv("VQ_SCREENSHOT_DIR");
+  if (!dir.isEmpty()) mainView.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/record-overlay.png"));
 }
 
 TEST_F(RecordOverlayTest, WithoutADelegateTheButtonStillToggles) {
