@@ -329,3 +329,32 @@ TEST_F(QuickLookTest, AConversationsThreeImagesOpenAtTheClickedOne) {
     wc->window()->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/quicklook.png"));
   }
 }
+
+TEST_F(QuickLookTest, APictureOverTheDownloadCapOrPastTheTimeLimitIsNotShown) {
+  QByteArray big = png(10, 10, Qt::blue);
+  big.append(QByteArray(int(VQImageDownloadCache::kMaxDownloadBytes), '\0'));
+  const QString oversized = serve(QStringLiteral("big.png"), big, QStringLiteral("image/png"));
+  bool done = false, ok = true;
+  imageCache->loadImage(QUrl(oversized), nullptr, [&](const QImage&, bool loaded) {
+    done = true;
+    ok = loaded;
+  });
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  EXPECT_FALSE(ok);
+
+  const QString slow = serve(QStringLiteral("slow.png"), png(10, 10, Qt::blue), QStringLiteral("image/png"));
+  api.script(QStringLiteral("u/2/slow.png"), FakeApiScript::modelAfter(-1));  // held until released
+  done = false;
+  ok = true;
+  imageCache->loadImage(QUrl(slow), nullptr, [&](const QImage&, bool loaded) {
+    done = true;
+    ok = loaded;
+  });
+  ASSERT_TRUE(api.waitForRequests(QStringLiteral("u/2/slow.png")));
+  scheduler.advance(VQImageDownloadCache::kTimeoutMs - 1);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(done);
+  scheduler.advance(1);
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  EXPECT_FALSE(ok);
+}
