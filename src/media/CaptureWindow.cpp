@@ -1,214 +1,254 @@
 #include "CaptureWindow.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
-#include <QCursor>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
 #include <QScreen>
-#include <QToolButton>
 
-#include "BackgroudView.h"
-#include "CaptureView.h"
-#include "VQCaptureWindowList.h"
-#include "VQImages.h"
+#include "CaptureWindowList.h"
+#include "VQMediaImages.h"
 #include "VQNotificationCenter.h"
-#include "VQNotificationNames.h"
 
-static void registerCaptureImages() { Q_INIT_RESOURCE(ScreenCapture); }
+namespace {
+const QColor kOutline(0, 122, 255);
+const QColor kMark(255, 0, 0);
+}  // namespace
 
-CaptureWindow* CaptureWindow::shareInsatnce() {
-  static CaptureWindow* window = new CaptureWindow;  // lives for the rest of the run
-  return window;
+CaptureView::CaptureView(QWidget* parent, const CaptureLogic* logic, const QImage* image)
+    : QWidget(parent), logic_(logic), image_(image) {
+  setObjectName(QStringLiteral("CaptureView"));
+  setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-CaptureWindow::CaptureWindow()
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::X11BypassWindowManagerHint) {
-  static bool registered = (registerCaptureImages(), true);
-  Q_UNUSED(registered);
+void CaptureView::drawCommentRect(QPainter& p, const CaptureLogic& logic) {
+  if (logic.ellipses().isEmpty() && logic.rectangles().isEmpty()) return;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kMark, 2));
+  p.setBrush(Qt::NoBrush);
+  for (const QRectF& r : logic.ellipses()) p.drawEllipse(r);
+  for (const QRectF& r : logic.rectangles()) p.drawRect(r);
+  p.restore();
+}
+
+void CaptureView::paintEvent(QPaintEvent*) {
+  if (!image_ || image_->isNull()) return;
+  QPainter p(this);
+  const QRectF shown = logic_->shownRect().normalized();
+  if (!shown.isEmpty()) {
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(shown, *image_, shown);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kOutline, 1.5));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(shown);
+  if (logic_->handlesShown()) {
+    p.setPen(QPen(kOutline, 1));
+    p.setBrush(Qt::white);
+    for (int i = 0; i < 8; ++i) p.drawEllipse(CaptureLogic::handleRect(shown, i));
+  }
+  drawCommentRect(p, *logic_);
+}
+
+void BackgroudView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(245, 245, 247, 235));
+  p.drawRoundedRect(rect(), 4, 4);
+}
+
+CaptureWindow& CaptureWindow::shareInsatnce() {
+  static CaptureWindow* window = new CaptureWindow;
+  return *window;
+}
+
+CaptureWindow::CaptureWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName(QStringLiteral("CaptureWindow"));
   setAttribute(Qt::WA_DeleteOnClose, false);
+  setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
-  grabber_ = [this] { return screenShot(); };
-  lister_ = [this] { return VQCaptureWindowList::onScreen(this); };
+  setCursor(Qt::CrossCursor);
 }
 
-QImage CaptureWindow::screenShot() const {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  if (!screen) return QImage();
-  const QRect g = screen->geometry();
-  QImage shot = screen->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage();
-  if (shot.size() != g.size()) shot = shot.scaled(g.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  return shot;
+bool CaptureWindow::isAvailable() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+QString CaptureWindow::unavailableText() {
+  return QStringLiteral("截屏需要 X11 会话，Wayland 下不可用");
 }
 
 void CaptureWindow::captureScreen() {
   QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect g = screen ? screen->geometry() : QRect(0, 0, 1, 1);
-  std::vector<VQCaptureLogic::WindowInfo> windows = lister_ ? lister_() : std::vector<VQCaptureLogic::WindowInfo>();
-  originImage_ = grabber_ ? grabber_() : QImage();
-  if (originImage_.size() != g.size())
-    originImage_ = originImage_.isNull() ? QImage(g.size(), QImage::Format_RGB32)
-                                         : originImage_.scaled(g.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  originImage_ = originImage_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  darkImage_ = originImage_.copy();
+  if (!screen) return;
+  QImage shot = screen->grabWindow(0).toImage();
+  if (shot.size() != screen->geometry().size())
+    shot = shot.scaled(screen->geometry().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const quintptr own = testAttribute(Qt::WA_WState_Created) ? quintptr(winId()) : 0;
+  QList<QRect> windows;
+  const QPoint origin = screen->geometry().topLeft();
+  for (const QRect& w : CaptureWindowList::onScreen(own)) windows << w.translated(-origin);
+  captureScreen(shot, windows);
+}
+
+void CaptureWindow::captureScreen(const QImage& screenshot, const QList<QRect>& windows) {
+  originImage_ = screenshot.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  darkImage_ = originImage_;
   {
     QPainter p(&darkImage_);
     p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-    p.fillRect(darkImage_.rect(), QColor(0, 0, 0, qRound(0.33 * 255)));
+    p.fillRect(darkImage_.rect(), QColor(0, 0, 0, int(0.33 * 255)));
   }
-  setGeometry(g);
+  QList<QRectF> list;
+  for (const QRect& w : windows) list << QRectF(w);
+  logic_.start(QSizeF(originImage_.size()), list);
   removeToolbar();
   delete myView_;
-  myView_ = new CaptureView(logic_, this);
+  myView_ = new CaptureView(this, &logic_, &originImage_);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect frame = screen ? QRect(screen->geometry().topLeft(), originImage_.size()) : originImage_.rect();
+  setGeometry(frame);
   myView_->setGeometry(rect());
-  myView_->setImages(originImage_, darkImage_);
   myView_->show();
-  setMouseTracking(true);
-  const QPointF pointer = QCursor::pos() - g.topLeft();
-  logic_.prepare(QSizeF(g.size()), std::move(windows), toLogic(pointer));
+  show();
+  raise();
+  activateWindow();
+  const QPoint pointer = mapFromGlobal(QCursor::pos());
+  logic_.mouseMoved(pointer);
+  update();
   myView_->update();
 }
 
-QPointF CaptureWindow::toLogic(const QPointF& p) const {
-  return QPointF(p.x(), logic_.screenSize().height() - p.y());
+void CaptureWindow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.drawImage(0, 0, darkImage_);
 }
 
-QRect CaptureWindow::toQtRect(const QRectF& r) const {
-  const QRectF n = VQCaptureLogic::normalised(r);
-  return QRectF(n.x(), logic_.screenSize().height() - n.y() - n.height(), n.width(), n.height()).toRect();
-}
-
-void CaptureWindow::mousePressEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return;
-  apply(logic_.press(toLogic(e->localPos()), 1));
-}
-
-void CaptureWindow::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return;
-  apply(logic_.press(toLogic(e->localPos()), 2));
-}
-
-void CaptureWindow::mouseMoveEvent(QMouseEvent* e) {
-  const QPointF p = toLogic(e->localPos());
-  apply(e->buttons() & Qt::LeftButton ? logic_.drag(p) : logic_.pointerMoved(p));
-}
-
-void CaptureWindow::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return;
-  apply(logic_.release(toLogic(e->localPos())));
-}
-
-void CaptureWindow::keyReleaseEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape) {
-    apply(logic_.escape());
+void CaptureWindow::apply(const CaptureLogic::Effect& effect) {
+  if (effect.finish) {
+    onOK();
     return;
   }
-  QWidget::keyPressEvent(e);
+  if (effect.hideToolbar) removeToolbar();
+  if (effect.showToolbar) showToolbar();
+  myView_->update();
 }
 
-void CaptureWindow::hideEvent(QHideEvent* e) {
-  releaseKeyboard();
-  QWidget::hideEvent(e);
+void CaptureWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  apply(logic_.mouseDown(event->localPos(), 1));
 }
 
-void CaptureWindow::onOK() { apply(logic_.onOK()); }
-void CaptureWindow::onCancel() { apply(logic_.onCancel()); }
-void CaptureWindow::onEllipse() { logic_.onEllipse(), apply(VQCaptureLogic::Action::None); }
-void CaptureWindow::onRect() { logic_.onRect(), apply(VQCaptureLogic::Action::None); }
-
-void CaptureWindow::apply(VQCaptureLogic::Action action) {
-  syncToolbar();
-  if (myView_) myView_->update();
-  if (action == VQCaptureLogic::Action::Finish) finish();
-  if (action == VQCaptureLogic::Action::Hide) hide();
+void CaptureWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  apply(logic_.mouseDown(event->localPos(), 2));
 }
 
-void CaptureWindow::finish() {
-  const auto area = logic_.finishRect();
-  if (!area) return;
-  {
-    // The marks become part of the screenshot; the frame, the handles and the toolbar do not.
-    QPainter p(&originImage_);
-    CaptureView::drawCommentRect(p, logic_);
+void CaptureWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (event->buttons() & Qt::LeftButton)
+    apply(logic_.mouseDragged(event->localPos()));
+  else
+    apply(logic_.mouseMoved(event->localPos()));
+}
+
+void CaptureWindow::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  apply(logic_.mouseUp(event->localPos()));
+}
+
+void CaptureWindow::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    qInfo().noquote() << "ESC";
+    hide();
+    return;
   }
-  const QRect crop = toQtRect(*area) & originImage_.rect();
-  if (crop.isEmpty()) return;
-  // The picture goes to the clipboard as it is: Qt's JPEG writer halves the colour resolution at
-  // every quality, which turns the thin red marks into a dull smear.
-  const QImage picture = originImage_.copy(crop).convertToFormat(QImage::Format_RGB32);
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  clipboard->clear();
-  clipboard->setImage(picture);
-  hide();
-  VQNotificationCenter::defaultCenter().post(VQNote::Notification_screen_capture_ok);
+  QWidget::keyReleaseEvent(event);
+}
+
+void CaptureWindow::showToolbar() {
+  removeToolbar();
+  backgroundView_ = new BackgroudView(this);
+  backgroundView_->setObjectName(QStringLiteral("backgroundView"));
+  backgroundView_->setGeometry(logic_.toolbarRect().toRect());
+  backgroundView_->show();
+  const QPointF ok = logic_.okButtonOrigin();
+  struct Spec {
+    QPointer<QPushButton>* slot;
+    const char* name;
+    const char* tip;
+    const char* image;
+    int offset;
+    void (CaptureWindow::*action)();
+  };
+  const Spec specs[] = {
+      {&okButton_, "okButton", "完成", "ScreenCapture_toolbar_ok", 0, &CaptureWindow::onOK},
+      {&cancelButton_, "cancelButton", "取消", "ScreenCapture_toolbar_cancel", 1, &CaptureWindow::onCancel},
+      {&ellipseButton_, "ellipseButton", "椭圆", "ScreenCapture_toolbar_ellipse", 2, &CaptureWindow::onEllipse},
+      {&rectButton_, "rectButton", "矩形", "ScreenCapture_toolbar_rect", 3, &CaptureWindow::onRect},
+  };
+  for (const Spec& s : specs) {
+    QPushButton* b = VQMediaImages::toolButton(this, QString::fromLatin1(s.name), QString::fromUtf8(s.tip),
+                                               QString::fromLatin1(s.image));
+    b->setFixedSize(CaptureLogic::kButtonSide, CaptureLogic::kButtonSide);
+    b->move(QPointF(ok.x() - s.offset * CaptureLogic::kButtonSide, ok.y()).toPoint());
+    connect(b, &QPushButton::clicked, this, s.action);
+    b->show();
+    *s.slot = b;
+  }
 }
 
 void CaptureWindow::removeToolbar() {
-  for (QWidget* w : std::initializer_list<QWidget*>{backgroundView_, okButton_, cancelButton_, ellipseButton_, rectButton_})
-    if (w) {
-      // A button may be removed from inside its own click: it goes later, but leaves the window now.
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-  backgroundView_ = nullptr;
-  okButton_ = cancelButton_ = ellipseButton_ = rectButton_ = nullptr;
-  toolbarFor_ = QRectF();
+  for (QPointer<QPushButton>* b : {&okButton_, &cancelButton_, &ellipseButton_, &rectButton_}) delete b->data();
+  delete backgroundView_.data();
 }
 
-QToolButton* CaptureWindow::makeButton(const QString& name, const QString& image, const QString& tip,
-                                       void (CaptureWindow::*action)()) {
-  auto* b = new QToolButton(this);
-  b->setObjectName(name);
-  b->setAutoRaise(true);
-  b->setIcon(VQImages::icon(image));
-  b->setIconSize(QSize(32, 32));
-  b->setToolTip(tip);
-  b->setAccessibleName(tip);
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
-  connect(b, &QToolButton::clicked, this, action);
-  return b;
+void CaptureWindow::onEllipse() {
+  logic_.onEllipse();
+  myView_->update();
 }
 
-void CaptureWindow::syncToolbar() {
-  if (!logic_.toolbarShown()) {
-    if (backgroundView_) removeToolbar();
-    return;
+void CaptureWindow::onRect() {
+  logic_.onRect();
+  myView_->update();
+}
+
+void CaptureWindow::onCancel() {
+  qInfo().noquote() << "Cancel button click";
+  hide();
+}
+
+QImage CaptureWindow::finishedImage() const {
+  if (!logic_.canFinish()) return QImage();
+  QImage marked = originImage_;
+  {
+    QPainter p(&marked);
+    CaptureView::drawCommentRect(p, logic_);
   }
-  const QRectF sel = logic_.captureWindowRect();
-  if (backgroundView_ && toolbarFor_ == sel) return;
-  removeToolbar();
-  toolbarFor_ = sel;
-  backgroundView_ = new BackgroudView(this);
-  backgroundView_->setGeometry(toQtRect(VQCaptureLogic::toolbarBacking(sel)));
-  backgroundView_->show();
-  backgroundView_->raise();
-  const QPointF ok = VQCaptureLogic::okButtonOrigin(sel);
-  const qreal side = VQCaptureLogic::kButtonSize;
-  struct Spec {
-    QPointer<QToolButton>* slot;
-    const char* name;
-    const char* image;
-    const char* tip;
-    void (CaptureWindow::*action)();
-    int step;
-  };
-  const Spec specs[] = {
-      {&okButton_, "okButton", "ScreenCapture_toolbar_ok", "完成", &CaptureWindow::onOK, 0},
-      {&cancelButton_, "cancelButton", "ScreenCapture_toolbar_cancel", "取消", &CaptureWindow::onCancel, 1},
-      {&ellipseButton_, "ellipseButton", "ScreenCapture_toolbar_ellipse", "椭圆", &CaptureWindow::onEllipse, 2},
-      {&rectButton_, "rectButton", "ScreenCapture_toolbar_rect", "矩形", &CaptureWindow::onRect, 3},
-  };
-  for (const Spec& s : specs) {
-    QToolButton* b = makeButton(QLatin1String(s.name), QLatin1String(s.image), QString::fromUtf8(s.tip), s.action);
-    b->setGeometry(toQtRect(QRectF(ok.x() - s.step * side, ok.y(), side, side)));
-    b->show();
-    b->raise();
-    *s.slot = b;
-  }
+  const QRect crop = logic_.selection().normalized().toRect().intersected(marked.rect());
+  if (crop.isEmpty()) return QImage();
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  marked.copy(crop).save(&buffer, "JPEG", 100);
+  return QImage::fromData(jpeg, "JPEG");
+}
+
+void CaptureWindow::onOK() {
+  qInfo().noquote() << "OK button click";
+  // A selection without area stays open: there is nothing to put on the clipboard.
+  const QImage picture = finishedImage();
+  if (picture.isNull()) return;
+  QClipboard* clipboard = QApplication::clipboard();
+  clipboard->clear();
+  clipboard->setImage(picture);
+  hide();
+  VQNotificationCenter::defaultCenter().post(kScreenCaptureOk);
 }

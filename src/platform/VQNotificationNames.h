@@ -6,7 +6,6 @@
 namespace VQNote {
 inline const QString MessageReadTypeNotification = QStringLiteral("MessageReadTypeNotification");
 inline const QString MessageReadTypeReceiptNotification = QStringLiteral("MessageReadTypeReceiptNotification");
-inline const QString Notification_screen_capture_ok = QStringLiteral("Notification_screen_capture_ok");
 inline const QString audiaoDownloadFinished = QStringLiteral("audiaoDownloadFinished");
 inline const QString kAllAudioPlayerPauseNotifaction = QStringLiteral("kAllAudioPlayerPauseNotifaction");
 inline const QString kAllAudioPlayerStopNotifaction = QStringLiteral("kAllAudioPlayerStopNotifaction");

@@ -9,14 +9,14 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
-#include <QToolButton>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "CaptureView.h"
 #include "CaptureWindow.h"
+#include "VQAlertService.h"
 #include "VQScreenCapture.h"
 
 namespace {
@@ -81,11 +81,17 @@ void dragOnServer(QPoint from, QPoint to) {
 
 QImage screenNow() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32); }
 
-// The logic's bottom-left rectangle of a window placed at a top-left rectangle of the screen.
-QRectF logicRect(const QRect& r) {
-  const int h = QGuiApplication::primaryScreen()->geometry().height();
-  return QRectF(r.x(), h - r.y() - r.height(), r.width(), r.height());
+bool near(QColor a, QColor b, int tolerance) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
 }
+
+class RecordedAlerts : public VQAlertService {
+ public:
+  void showAlert(const QString& text) override { texts << text; }
+  void showAlert(const QString& text, const QStringList&, std::function<void(int)>) override { texts << text; }
+  QStringList texts;
+};
 
 QPoint centreOf(QWidget* w) { return w->mapToGlobal(w->rect().center()); }
 
@@ -103,7 +109,7 @@ class CaptureOnX11 : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(back.get()));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(front.get()));
     // Until both pictures are on the server's screen a capture would copy something else.
-    capture = CaptureWindow::shareInsatnce();
+    capture = &CaptureWindow::shareInsatnce();
     ASSERT_TRUE(waitFor([] {
       const QImage s = screenNow();
       return s.pixelColor(100, 120) == QColor(210, 40, 40) && s.pixelColor(600, 450) == QColor(20, 170, 90);
@@ -128,30 +134,39 @@ TEST_F(CaptureOnX11, PointerHighlightsClickPicksAndOkCopiesTheWindowsPixels) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(capture));
   EXPECT_EQ(capture->geometry(), QGuiApplication::primaryScreen()->geometry());
 
-  // The window list came from the server: both pictures, the front one first, not the capture.
-  const auto& list = capture->logic().windowList();
-  ASSERT_GE(list.size(), 2u);
-  EXPECT_EQ(list[0].bounds, QRectF(front->geometry()));
-  EXPECT_EQ(list[1].bounds, QRectF(back->geometry()));
-
+  // The pointer moves through the X server; the window list comes from it too, front first.
   moveTo({200, 200});
-  EXPECT_TRUE(waitFor([&] { return capture->logic().drawingRect() == logicRect(back->geometry()); }))
+  EXPECT_TRUE(waitFor([&] { return capture->logic().shownRect() == QRectF(back->geometry()); }))
       << "the back window is highlighted under the pointer";
   moveTo({500, 400});
-  EXPECT_TRUE(waitFor([&] { return capture->logic().drawingRect() == logicRect(front->geometry()); }))
-      << "where they overlap, the front window wins";
+  EXPECT_TRUE(waitFor([&] { return capture->logic().shownRect() == QRectF(front->geometry()); }))
+      << "where they overlap, the window in front wins";
+  moveTo({1100, 800});
+  QTest::qWait(100);
+  EXPECT_EQ(capture->logic().shownRect(), QRectF(front->geometry())) << "over no window the highlight stays";
 
   clickAt({200, 200});
-  ASSERT_TRUE(waitFor([&] { return capture->logic().captureState() == VQCaptureLogic::Selected; }));
-  EXPECT_EQ(capture->logic().captureWindowRect(), logicRect(back->geometry()));
-  QToolButton* ok = nullptr;
-  ASSERT_TRUE(waitFor([&] { return (ok = capture->findChild<QToolButton*>(QStringLiteral("okButton"))) && ok->isVisible(); }));
-  clickAt(centreOf(ok));
+  ASSERT_TRUE(waitFor([&] { return capture->logic().state() == CaptureLogic::kSelected; }));
+  EXPECT_EQ(capture->logic().selection(), QRectF(back->geometry()));
+  ASSERT_TRUE(waitFor([&] { return capture->okButton() && capture->okButton()->isVisible(); }));
+  clickAt(centreOf(capture->okButton()));
   ASSERT_TRUE(waitFor([&] { return !capture->isVisible(); }));
 
   const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(copied.size(), back->size());
-  EXPECT_TRUE(copied == expected) << "the clipboard holds the window's pixels as the screen showed them";
+  // The copy is JPEG-encoded: compare inside each square and band, away from colour edges (the
+  // front window's edges run through the middle of the squares, at 350 and 250 in the copy).
+  const QRect frontInCopy = front->geometry().translated(-back->geometry().topLeft());
+  int compared = 0;
+  for (int y = 10; y < copied.height(); y += 20)
+    for (int x = 10; x < copied.width(); x += 20) {
+      if (frontInCopy.adjusted(-4, -4, 4, 4).contains(x, y) && !frontInCopy.adjusted(4, 4, -4, -4).contains(x, y)) continue;
+      EXPECT_TRUE(near(copied.pixelColor(x, y), expected.pixelColor(x, y), 24)) << x << "," << y;
+      ++compared;
+    }
+  EXPECT_GT(compared, 450);
+  // The front window's corner over the back one is in the copy as the screen showed it.
+  EXPECT_TRUE(near(copied.pixelColor(420, 320), QColor(20, 170, 90), 24));
 }
 
 TEST_F(CaptureOnX11, OverlayWithSelectionAndMarksAndEscapeThroughTheServer) {
@@ -160,21 +175,20 @@ TEST_F(CaptureOnX11, OverlayWithSelectionAndMarksAndEscapeThroughTheServer) {
   ASSERT_TRUE(VQScreenCapture::start());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(capture));
   dragOnServer({150, 130}, {700, 500});
-  ASSERT_TRUE(waitFor([&] { return capture->logic().captureState() == VQCaptureLogic::Selected; }));
-  EXPECT_EQ(capture->logic().captureWindowRect(), QRectF(150, 400, 550, 370));
-  QToolButton* ellipse = capture->findChild<QToolButton*>(QStringLiteral("ellipseButton"));
-  ASSERT_TRUE(ellipse);
-  clickAt(centreOf(ellipse));
-  ASSERT_TRUE(waitFor([&] { return capture->logic().captureState() == VQCaptureLogic::DrawingEllipses; }));
+  ASSERT_TRUE(waitFor([&] { return capture->logic().state() == CaptureLogic::kSelected; }));
+  EXPECT_EQ(capture->logic().selection(), QRectF(150, 130, 550, 370));
+  ASSERT_TRUE(waitFor([&] { return capture->ellipseButton() && capture->ellipseButton()->isVisible(); }));
+  clickAt(centreOf(capture->ellipseButton()));
+  ASSERT_TRUE(waitFor([&] { return capture->logic().state() == CaptureLogic::kEllipses; }));
   dragOnServer({200, 180}, {420, 300});
-  clickAt(centreOf(capture->findChild<QToolButton*>(QStringLiteral("rectButton"))));
-  ASSERT_TRUE(waitFor([&] { return capture->logic().captureState() == VQCaptureLogic::DrawingRectangles; }));
+  clickAt(centreOf(capture->rectButton()));
+  ASSERT_TRUE(waitFor([&] { return capture->logic().state() == CaptureLogic::kRectangles; }));
   dragOnServer({480, 330}, {660, 470});
-  ASSERT_TRUE(waitFor([&] { return capture->logic().rectangleRects().size() == 1 && capture->logic().ellipseRects().size() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return capture->logic().rectangles().size() == 1 && capture->logic().ellipses().size() == 1; }));
   QTest::qWait(200);  // the last repaint reaches the server
 
   const QImage onScreen = screenNow();
-  // Outside the selection the screen is dimmed; inside it is not.
+  // Inside the selection the screen shows as it is; outside it is dimmed.
   EXPECT_EQ(onScreen.pixelColor(160, 140), QColor(210, 40, 40));
   EXPECT_LT(onScreen.pixelColor(110, 130).red(), 160);
   const QString dir = qEnvironmentVariable("VQ_SCREENSHOT_DIR");
@@ -183,6 +197,18 @@ TEST_F(CaptureOnX11, OverlayWithSelectionAndMarksAndEscapeThroughTheServer) {
   xdotool({"key", "Escape"});
   ASSERT_TRUE(waitFor([&] { return !capture->isVisible(); }));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+}
+
+TEST_F(CaptureOnX11, AnX11ClientInAWaylandSessionTellsTheUserInsteadOfCapturing) {
+  RecordedAlerts alerts;
+  VQAlertService::setCurrent(&alerts);
+  qputenv("XDG_SESSION_TYPE", "wayland");
+  const bool started = VQScreenCapture::start();
+  qunsetenv("XDG_SESSION_TYPE");
+  VQAlertService::setCurrent(nullptr);
+  EXPECT_FALSE(started);
+  EXPECT_FALSE(capture->isVisible());
+  EXPECT_EQ(alerts.texts, QStringList{CaptureWindow::unavailableText()});
 }
 
 int main(int argc, char** argv) {
