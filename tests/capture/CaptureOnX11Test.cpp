@@ -1,5 +1,6 @@
 // Runs the X11 half of the capture tests (capture_x11_check) on its own X server, with xvfb-run.
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -17,7 +18,10 @@ TEST(CaptureOnX11, RunsOnItsOwnXServer) {
   env.remove(QStringLiteral("XDG_SESSION_TYPE"));
   run.setProcessEnvironment(env);
   run.setProcessChannelMode(QProcess::MergedChannels);
-  run.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x900x24"),
+  // -a looks for a free display from -n on; starting from our own number keeps two test programs
+  // that start X servers at the same moment from racing for the same display.
+  const QString firstDisplay = QString::number(200 + QCoreApplication::applicationPid() % 500);
+  run.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-n"), firstDisplay, QStringLiteral("-s"), QStringLiteral("-screen 0 1280x900x24"),
                       QStringLiteral(VQ_CAPTURE_X11_CHECK)});
   ASSERT_TRUE(run.waitForStarted());
   const bool finished = run.waitForFinished(240000);
