@@ -26,6 +26,10 @@ struct Cache {
   };
   std::list<Entry> order;
   QHash<QString, std::list<Entry>::iterator> byText;
+  // The same text object asked again (the store keeps its statements' texts) is found by the
+  // address of its characters, without hashing the text: a kept entry holds that text, so the
+  // address cannot be taken by another text while the entry lives.
+  QHash<const QChar*, std::list<Entry>::iterator> byAddress;
 };
 std::unordered_map<SQLite::Database*, Cache>& caches() {
   static std::unordered_map<SQLite::Database*, Cache> c;
@@ -34,10 +38,29 @@ std::unordered_map<SQLite::Database*, Cache>& caches() {
 
 SQLite::Statement& prepared(SQLite::Database* db, const QString& sql) {
   Cache& cache = caches()[db];
-  auto it = cache.byText.find(sql);
-  if (it != cache.byText.end()) {
-    cache.order.splice(cache.order.begin(), cache.order, it.value());
-    SQLite::Statement& st = *it.value()->statement;
+  std::list<Cache::Entry>::iterator entry;
+  bool hit = false;
+  const auto byAddress = cache.byAddress.constFind(sql.constData());
+  if (byAddress != cache.byAddress.constEnd() && byAddress.value()->text.constData() == sql.constData() &&
+      byAddress.value()->text.size() == sql.size()) {
+    entry = byAddress.value();
+    hit = true;
+  } else {
+    const auto byText = cache.byText.constFind(sql);
+    if (byText != cache.byText.constEnd()) {
+      entry = byText.value();
+      hit = true;
+      // Remembered for this text object too, if it lives on with its own characters.
+      if (sql.constData() != entry->text.constData()) {
+        cache.byAddress.remove(entry->text.constData());
+        entry->text = sql;
+        cache.byAddress.insert(sql.constData(), entry);
+      }
+    }
+  }
+  if (hit) {
+    cache.order.splice(cache.order.begin(), cache.order, entry);
+    SQLite::Statement& st = *entry->statement;
     // tryReset: after a failed step, reset() would throw that step's error again and fail this use.
     st.tryReset();
     st.clearBindings();
@@ -46,10 +69,12 @@ SQLite::Statement& prepared(SQLite::Database* db, const QString& sql) {
   auto stmt = std::make_unique<SQLite::Statement>(*db, sql.toStdString());
   while (int(cache.order.size()) >= kStatementCacheSize) {
     cache.byText.remove(cache.order.back().text);
+    cache.byAddress.remove(cache.order.back().text.constData());
     cache.order.pop_back();
   }
   cache.order.push_front({sql, std::move(stmt)});
   cache.byText.insert(sql, cache.order.begin());
+  cache.byAddress.insert(sql.constData(), cache.order.begin());
   return *cache.order.front().statement;
 }
 

@@ -32,6 +32,8 @@ QString VQUserDb::databasePath(const QString& userId) {
 bool VQUserDb::isGood() const { return db_ && dbOpen_; }
 
 SQLite::Database* VQUserDb::openUserDb(const QString& userId) {
+  // Every store operation asks: the id of the open connection, as it was asked for, answers at once.
+  if (isGood() && !userId.isEmpty() && userId == askedId_) return db_.get();
   const QString upper = userId.toUpper();
   if (!VQPaths::isSafeComponent(upper)) return nullptr;
   if (userIdOld_ == upper && isGood()) return db_.get();
@@ -55,6 +57,7 @@ SQLite::Database* VQUserDb::openUserDb(const QString& userId) {
     return nullptr;
   }
   ++openCount_;
+  askedId_ = userId;
   qInfo().noquote() << QStringLiteral("dataPath:%1").arg(path);
   if (openedHook_) openedHook_();
   return db_.get();
@@ -70,6 +73,7 @@ void VQUserDb::close() {
   // A burst still open is committed (and its receipts go out) before the connection goes.
   if (db_) VQStoreBurst::sharedInstance().commit();
   ++generation_;
+  askedId_.clear();
   if (db_) VQSql::forget(db_.get());
   db_.reset();
   dbOpen_ = false;

@@ -43,6 +43,7 @@ class VQUserDb {
   bool isGood() const;
   std::unique_ptr<SQLite::Database> db_;  // _db
   QString userIdOld_;                     // _userIdOld
+  QString askedId_;                       // the id as asked for, while its connection is open
   bool dbOpen_ = false;
   std::function<void()> openedHook_;
   int openCount_ = 0;
