@@ -140,6 +140,14 @@ void VQServer::doLoginOK(const QJsonObject& data, const VQUserPtr& user) {
         if (VQSessionControl* session = VQSessionControl::current()) session->login();
       },
       this);
+
+  // The special account keeps its phone list with it (its own telePhone table).
+  if (isSpecialAccount(myself_->telephone)) myself_->phoneDic = myself_->getPhoneDic();
+}
+
+bool VQServer::isSpecialAccount(const QString& telephone) {
+  const QString special = VQUserDefaults::standard().stringForKey(VQDefaultsKey::specialAccountTelephone);
+  return !special.isEmpty() && special == telephone;
 }
 
 void VQServer::doSaveUser(const QJsonObject& data) {
