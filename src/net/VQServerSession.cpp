@@ -26,8 +26,14 @@ namespace {
 // into the credential store; it never stays in the settings file.
 QString readSecret(const QString& key) {
   VQCredentialStore& store = VQCredentialStore::current();
-  if (const auto secret = store.readItem(key)) return *secret;
   VQUserDefaults& defaults = VQUserDefaults::standard();
+  // Secrets are kept together with the account they belong to (saveDefaultSetting): with no saved
+  // account there is none to read, and a first launch need not start the Secret Service client.
+  const bool accountSaved =
+      defaults.contains(VQDefaultsKey::myUserLoginName) || defaults.contains(VQDefaultsKey::myUserId);
+  if (accountSaved) {
+    if (const auto secret = store.readItem(key)) return *secret;
+  }
   if (!defaults.contains(key)) return QString();
   const QString legacy = defaults.stringForKey(key);
   defaults.removeObjectForKey(key);
