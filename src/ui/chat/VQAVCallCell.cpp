@@ -34,9 +34,7 @@ void VQAVCallCell::creatUI() {
   avLabel_->setObjectName(QStringLiteral("avLabel"));
   avLabel_->setTextFormat(Qt::PlainText);
   avLabel_->setFont(labelFont());
-  QPalette pal = avLabel_->palette();
-  pal.setColor(QPalette::WindowText, Qt::black);
-  avLabel_->setPalette(pal);
+  VQBaseChatCell::setTextColor(avLabel_, Qt::black);
   avLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
   avImageView_ = new VQImageView(bubbleBg());
   avImageView_->setObjectName(QStringLiteral("avImageView"));

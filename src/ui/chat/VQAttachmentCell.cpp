@@ -37,9 +37,7 @@ VQAttachmentCell::VQAttachmentCell(const QString& captionKey, int captionPixelSi
   QFont titleFont = title_->font();
   titleFont.setPixelSize(captionPixelSize);
   title_->setFont(titleFont);
-  QPalette titlePal = title_->palette();
-  titlePal.setColor(QPalette::WindowText, Qt::gray);
-  title_->setPalette(titlePal);
+  VQBaseChatCell::setTextColor(title_, Qt::gray);
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);
   const int captionTop = 15 + 50 + 10 + 1 + captionGap;
   title_->setGeometry(15, captionTop, kWidth - 15, kHeight - captionTop);

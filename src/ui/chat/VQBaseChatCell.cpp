@@ -52,9 +52,7 @@ void VQBaseChatCell::creatBaseUI() {
   QFont f = nicknameLabel_->font();
   f.setPixelSize(12);
   nicknameLabel_->setFont(f);
-  QPalette pal = nicknameLabel_->palette();
-  pal.setColor(QPalette::WindowText, Qt::gray);
-  nicknameLabel_->setPalette(pal);
+  setTextColor(nicknameLabel_, Qt::gray);
   nicknameLabel_->setEnabled(false);
   nicknameLabel_->hide();
 }
@@ -131,9 +129,7 @@ void VQBaseChatCell::isShowSendTime() {
     QFont f = timeLabel_->font();
     f.setPixelSize(13);
     timeLabel_->setFont(f);
-    QPalette pal = timeLabel_->palette();
-    pal.setColor(QPalette::WindowText, Qt::lightGray);
-    timeLabel_->setPalette(pal);
+    setTextColor(timeLabel_, Qt::lightGray);
   }
   timeLabel_->setText(timeText(*msg_));
   timeLabel_->show();
@@ -267,6 +263,13 @@ bool VQBaseChatCell::isWebAddress(const QString& text) {
   const QString scheme = url.scheme();
   return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
          !url.host().isEmpty();
+}
+
+void VQBaseChatCell::setTextColor(QWidget* label, const QColor& color) {
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, color);
+  pal.setColor(QPalette::Text, color);
+  label->setPalette(pal);
 }
 
 QString VQBaseChatCell::timeText(const VQMessageObject& msg) {

@@ -87,6 +87,8 @@ class VQBaseChatCell : public QWidget {
   static QString ownAttachmentPath(const VQMessageObject& msg);
   // A http or https address (by its scheme), the only kind fetched on a message's word.
   static bool isWebAddress(const QString& text);
+  // Sets the colour a label draws its text in, whichever role its parents make it use.
+  static void setTextColor(QWidget* label, const QColor& color);
   // The text for the time header: the send time as "MM-dd HH:mm" in local time.
   static QString timeText(const VQMessageObject& msg);
 

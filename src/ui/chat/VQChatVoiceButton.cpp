@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QTimer>
 
+#include "VQBaseChatCell.h"
+
 VQChatVoiceButton::VQChatVoiceButton(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("audioPlayer"));
   timeLenView_ = new QLabel(this);
@@ -39,9 +41,7 @@ void VQChatVoiceButton::setIsLeft(bool left) {
 }
 
 void VQChatVoiceButton::setTimeLenColor(const QColor& color) {
-  QPalette pal = timeLenView_->palette();
-  pal.setColor(QPalette::WindowText, color);
-  timeLenView_->setPalette(pal);
+  VQBaseChatCell::setTextColor(timeLenView_, color);
 }
 
 void VQChatVoiceButton::later(std::function<void()> fn) {

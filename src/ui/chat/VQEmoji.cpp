@@ -138,6 +138,6 @@ void VQEmoji::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   QAbstractTextDocumentLayout::PaintContext ctx;
-  ctx.palette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
+  ctx.palette.setColor(QPalette::Text, palette().color(foregroundRole()));
   doc_.documentLayout()->draw(&p, ctx);
 }

@@ -12,9 +12,7 @@ void VQRemindCell::creatUI() {
   QFont f = messageRemind_->font();
   f.setPixelSize(13);
   messageRemind_->setFont(f);
-  QPalette pal = messageRemind_->palette();
-  pal.setColor(QPalette::WindowText, QColor(181, 181, 181));
-  messageRemind_->setPalette(pal);
+  VQBaseChatCell::setTextColor(messageRemind_, QColor(181, 181, 181));
   messageRemind_->setAttribute(Qt::WA_TransparentForMouseEvents);
   bubbleBg()->setBubbleColor(Qt::transparent);
 }

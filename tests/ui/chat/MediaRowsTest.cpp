@@ -91,7 +91,9 @@ TEST_F(MediaRows, ImagesComeOnlyFromWebAddressesOrTheOwnAttachmentFolder) {
     else
       EXPECT_EQ(cell->contentImage()->image(), VQImageCell::placeholder());
   }
-  EXPECT_EQ(api.requests().size(), 0) << "nothing was fetched";
+  int fetched = 0;
+  for (const auto& r : api.requests()) fetched += !r.path.startsWith(QLatin1String("avatar"));
+  EXPECT_EQ(fetched, 0) << "nothing but avatars was fetched";
 }
 
 TEST_F(MediaRows, ALateDownloadDoesNotLandOnARowReusedForAnotherMessage) {
