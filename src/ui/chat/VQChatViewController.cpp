@@ -78,7 +78,9 @@ void VQChatViewController::viewDidLoad() {
   tableView_->setRowDelegate(this);
   tableView_->setMessages(&array_);
   // Displayed rows send their read notices; voice and video send theirs when played.
-  tableView_->setWillDisplay([](int, const VQMessagePtr& m) {
+  // Nothing is read while the placeholder covers the transcript.
+  tableView_->setWillDisplay([this](int, const VQMessagePtr& m) {
+    if (isPlaceholderShown()) return;
     const int type = m->type();
     if (type != VQMessageType::kVoice && type != VQMessageType::kVideo && type != VQMessageType::kRead)
       VQChatReadNotice::sendOnce(m);

@@ -1,12 +1,23 @@
 #include "ChatFixture.h"
 
 #include <QApplication>
+#include <QBuffer>
 
 #include <cmath>
 
 #include "VQImageCache.h"
 #include "VQUserDefaults.h"
 #include "versionManage.h"
+
+QByteArray pngBytes(const QColor& color, const QSize& size) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(color);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
 
 void ChatFixture::SetUp() {
   ScreenFixture::SetUp();

@@ -20,6 +20,9 @@
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
+// A PNG of one colour.
+QByteArray pngBytes(const QColor& color, const QSize& size = QSize(40, 30));
+
 class RecordingChatSender : public VQMessageSender {
  public:
   void sendMessage(const std::shared_ptr<VQMessageObject>& message, const QString& roomJid) override {

@@ -18,15 +18,7 @@
 #include "VideoClip.h"
 
 namespace {
-QByteArray png(const QColor& color, const QSize& size = QSize(40, 30)) {
-  QImage image(size, QImage::Format_RGB32);
-  image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
+QByteArray png(const QColor& color, const QSize& size = QSize(40, 30)) { return pngBytes(color, size); }
 QColor centre(const QImage& image) { return image.pixelColor(image.width() / 2, image.height() / 2); }
 }  // namespace
 

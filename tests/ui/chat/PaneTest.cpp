@@ -19,15 +19,7 @@
 #include "VQUserDb.h"
 #include "VQUserObject.h"
 
-static QByteArray avatarPng(const QColor& color) {
-  QImage image(60, 60, QImage::Format_RGB32);
-  image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
+static QByteArray avatarPng(const QColor& color) { return pngBytes(color, QSize(60, 60)); }
 
 class Pane : public ChatFixture {
  protected:
