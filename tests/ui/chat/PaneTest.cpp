@@ -225,6 +225,14 @@ TEST_F(Pane, LiveUpdatesReachTheirRowByIdAndOnlyTheOpenConversation) {
   ASSERT_TRUE(failedCell);
   EXPECT_TRUE(failedCell->sendFailed()->isVisibleTo(failedCell));
 
+  // The acknowledgement of our own read notice marks the received row read, without a redraw.
+  auto received = pane->array()[3];
+  received->setIsRead(false);
+  auto ownNotice = message(VQMessageType::kRead, true, false, false, received->messageId());
+  center.post(VQNote::MessageReadTypeReceiptNotification, ownNotice);
+  EXPECT_TRUE(received->isRead().value_or(false));
+  EXPECT_EQ(received->readPersons(), 1);
+
   // Unknown ids and nil objects change no row.
   auto unknown = message(1, true);
   center.post(VQNote::xmppReceiptNotifaction, unknown);
@@ -378,4 +386,18 @@ TEST_F(Pane, AConversationWithEveryRowKindLooksRight) {
   const QString path = save(pane->grab().toImage(), QStringLiteral("pane-every-kind.png"));
   EXPECT_TRUE(QFileInfo::exists(path));
   EXPECT_EQ(pane->array().size(), 12u);
+}
+
+TEST_F(Pane, RowHeightsAreReadAgainOnlyWhenTheWidthMovesByMoreThan20Points) {
+  seed(5);
+  open(person(kBob, "Bob"));
+  VQChatTranscript* t = pane->tableView();
+  const int width = t->heightsWidth();
+  const int computed = t->heightComputations();
+  pane->resize(pane->width() + 20, pane->height());
+  EXPECT_EQ(t->heightsWidth(), width);
+  EXPECT_EQ(t->heightComputations(), computed);
+  pane->resize(pane->width() + 1, pane->height());
+  EXPECT_EQ(t->heightsWidth(), width + 21);
+  EXPECT_EQ(t->heightComputations(), computed + 5);
 }
