@@ -1,10 +1,21 @@
 #include "VQChatViewController.h"
 
-#include <QPlainTextEdit>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QUuid>
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include "EmojiTextAttachment.h"
+#include "FaceViewController.h"
+#include "TimeUtil.h"
+#include "VQAlertService.h"
 #include "VQBaseChatCell.h"
+#include "VQClock.h"
 #include "VQChatReadNotice.h"
 #include "VQChatTranscript.h"
 #include "VQConstant.h"
@@ -12,11 +23,14 @@
 #include "VQLog.h"
 #include "VQMessageSender.h"
 #include "VQNotificationNames.h"
+#include "VQOverlayHost.h"
 #include "VQRoomRemind.h"
 #include "VQScheduler.h"
 #include "VQSelectionPayload.h"
 #include "VQServer.h"
+#include "VQUserDefaults.h"
 #include "VQUserObject.h"
+#include "VQXMPP.h"
 #include "WNChatInputView.h"
 
 namespace {
@@ -52,7 +66,7 @@ VQChatViewController::~VQChatViewController() {
   if (!shownId_.isNull() && current_chat_userId() == shownId_) setCurrent_chat_userId(QString());
 }
 
-QPlainTextEdit* VQChatViewController::textView() const { return bottomView_ ? bottomView_->textView() : nullptr; }
+QTextEdit* VQChatViewController::textView() const { return bottomView_ ? bottomView_->textView() : nullptr; }
 QPushButton* VQChatViewController::audioBtn() const { return bottomView_ ? bottomView_->audioBtn() : nullptr; }
 QPushButton* VQChatViewController::videoBtn() const { return bottomView_ ? bottomView_->videoBtn() : nullptr; }
 
@@ -92,6 +106,10 @@ void VQChatViewController::viewDidLoad() {
   bottomView_->setDelegate(this);
   bottomView_->setAutoFillBackground(true);
   bottomView_->setPalette(headerPal);
+  connect(bottomView_->faceBtn(), &QPushButton::clicked, this, &VQChatViewController::selectFace);
+  connect(bottomView_->fileBtn(), &QPushButton::clicked, this, &VQChatViewController::findFile);
+  connect(bottomView_->sendBtn(), &QPushButton::clicked, this, &VQChatViewController::sendIt);
+  bottomView_->textView()->installEventFilter(this);
   bottomView_->audioBtn()->setVisible(true);
   bottomView_->videoBtn()->setVisible(true);
 
@@ -200,6 +218,16 @@ void VQChatViewController::didServerResultSucces(VQConnection* task, const QJson
                                                 VQConstant::L(onlinestate_ ? QStringLiteral("VQ_OnLine")
                                                                            : QStringLiteral("VQ_OffLine"))));
     wait()->stop();
+  } else if (action == VQServer::kUploadServlet) {
+    // The item: the first entry of the last non-empty list of audios, images and videos, else
+    // the first of others.
+    QJsonObject item;
+    for (const char* list : {"audios", "images", "videos"}) {
+      const QJsonArray entries = data.value(QLatin1String(list)).toArray();
+      if (!entries.isEmpty()) item = entries.first().toObject();
+    }
+    if (item.isEmpty()) item = data.value(QStringLiteral("others")).toArray().first().toObject();
+    doSendAfterUpload(item, task);
   } else if (action == QLatin1String("room/member/get")) {
     disableSay_ = double(data.value(QStringLiteral("talkTime")).toVariant().toLongLong());
     audioMeetingNo_ = meetingNumber(data.value(QStringLiteral("call")));
@@ -208,12 +236,14 @@ void VQChatViewController::didServerResultSucces(VQConnection* task, const QJson
   }
 }
 
-int VQChatViewController::didServerResultFailed(VQConnection*, const QJsonObject*) {
+int VQChatViewController::didServerResultFailed(VQConnection* task, const QJsonObject*) {
+  doUploadError(task);
   wait()->stop();
   return 0;
 }
 
-int VQChatViewController::didServerConnectError(VQConnection*, const VQConnection::Error&) {
+int VQChatViewController::didServerConnectError(VQConnection* task, const VQConnection::Error&) {
+  doUploadError(task);
   wait()->stop();
   return 0;
 }
@@ -345,9 +375,269 @@ void VQChatViewController::resendMsgNotif(const VQNotification& note) {
   if (msg->isSend().value_or(VQSendState::kDelivered) != VQSendState::kFailed) return;
   msg->updateIsSend(VQSendState::kSending);
   tableView_->reloadRow(row);
-  // A message whose file was never uploaded goes out with the upload (the sending side's work).
-  if (!msg->isUpload().value_or(false) && !msg->fileName().isEmpty()) return;
-  if (VQMessageSender* sender = VQMessageSender::current()) sender->sendMessage(msg, roomJid_);
+  // A file that never reached the server goes up again as the same message (same id, key and
+  // extension) and is sent when the answer comes.
+  if (!msg->isUpload().value_or(false) && !msg->fileName().isEmpty()) {
+    upload(msg, msg->fileName(), msg->content());
+    return;
+  }
+  sendToSession(msg);
+}
+
+// ---- sending ----
+
+bool VQChatViewController::sendMsgCheck() {
+  VQAlertService& alerts = VQAlertService::current();
+  if (VQXMPP::sharedInstance().isLogined() != VQLoginStateOnline) {
+    VQXMPP::sharedInstance().showXmppOfflineAlert();
+    return true;
+  }
+  if (!roomJid_.isNull()) {
+    const int status = groupStatus_.value_or(0);
+    if (status == 1) {
+      alerts.showAlert(VQConstant::L(QStringLiteral("VQ_OutOfTheGroup1")));
+      return true;
+    }
+    if (status == 2) {
+      alerts.showAlert(VQConstant::L(QStringLiteral("VQ_DissolutionGroup1")));
+      return true;
+    }
+    return false;
+  }
+  if (isBeenBlack_ >= 1) {
+    alerts.showAlert(VQConstant::L(QStringLiteral("TO_BLACKLIST")));
+    return true;
+  }
+  if (friendStatus_ != 2) {
+    alerts.showAlert(QStringLiteral("你与对方已不是好友"));
+    return true;
+  }
+  return false;
+}
+
+bool VQChatViewController::showDisableSay() {
+  if (VQClock::nowSeconds() > disableSay_) return false;
+  const QDateTime end = QDateTime::fromMSecsSinceEpoch(qint64(disableSay_ * 1000.0));
+  VQAlertService::current().showAlert(QStringLiteral("%1%2").arg(TimeUtil::formatDate(end, QStringLiteral("yyyy-MM-dd HH:mm")),
+                                                              VQConstant::L(QStringLiteral("VQChatVC_GagTime"))));
+  return true;
+}
+
+VQMessagePtr VQChatViewController::outgoing(int type) const {
+  auto m = std::make_shared<VQMessageObject>();
+  const VQUserDefaults& defaults = VQUserDefaults::standard();
+  m->setType(type);
+  m->setTimeSend(VQClock::nowSeconds());
+  m->setFromUserId(defaults.stringForKey(VQDefaultsKey::myUserId));
+  if (!roomJid_.isEmpty()) {
+    m->setToUserId(roomJid_);
+    m->setIsGroup(true);
+    m->setFromUserName(defaults.stringForKey(VQDefaultsKey::myUserNickname));
+  } else {
+    m->setToUserId(peer());
+    m->setIsGroup(false);
+  }
+  m->setIsSend(VQSendState::kSending);
+  m->setIsRead(false);
+  return m;
+}
+
+void VQChatViewController::sendToSession(const VQMessagePtr& msg) {
+  VQMessageSender* sender = VQMessageSender::current();
+  if (!sender) return;
+  if (msg->fileName().isEmpty()) {
+    sender->sendMessage(msg, roomJid_);
+    return;
+  }
+  // The local path stays in the local store; peers and the server learn only the file's name.
+  VQMessagePtr wire = msg->copy();
+  wire->setFileName(QFileInfo(msg->fileName()).fileName());
+  sender->sendMessage(wire, roomJid_);
+}
+
+void VQChatViewController::sendIt() {
+  if (!userObj_) return;
+  if (showDisableSay() || sendMsgCheck()) return;
+  const QString text = EmojiTextAttachment::getPlainString(*textView()->document());
+  if (text.isEmpty()) return;
+  VQMessagePtr m = outgoing(VQMessageType::kText);
+  m->setContent(text);
+  m->setIsReadDel(false);
+  m->insert(QString());
+  sendToSession(m);
+  showOneMsg(m);
+  textView()->clear();
+}
+
+bool VQChatViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (bottomView_ && watched == bottomView_->textView() && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
+      // Return sends; no line break goes into the composer.
+      sendIt();
+      return true;
+    }
+  }
+  return VQBaseViewController::eventFilter(watched, event);
+}
+
+void VQChatViewController::selectFace() {
+  FaceViewController* panel = FaceViewController::current();
+  if (!panel) panel = new FaceViewController;
+  panel->setDelegate(this);
+  // Over the main window's content: the main view when the pane stands in it, else the window.
+  QWidget* host = window();
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (w->objectName() == QLatin1String("VQMainViewController")) host = w;
+  VQOverlayHost::cover(host, panel->view());
+}
+
+void VQChatViewController::selectImageNameString(const QString& imageName, const QString& shortName) {
+  QTextEdit* composer = textView();
+  QTextCursor cursor = composer->textCursor();
+  if (cursor.hasSelection()) cursor.removeSelectedText();
+  EmojiTextAttachment::insert(cursor, imageName, shortName);
+  composer->setTextCursor(cursor);
+  QFont f = composer->font();
+  f.setPixelSize(13);
+  QTextCursor all(composer->document());
+  all.select(QTextCursor::Document);
+  QTextCharFormat format;
+  format.setFont(f, QTextCharFormat::FontPropertiesSpecifiedOnly);
+  all.mergeCharFormat(format);
+  composer->ensureCursorVisible();
+}
+
+void VQChatViewController::findFile() {
+  auto* dialog = new QFileDialog(this);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QFileDialog::urlSelected, this, [this](const QUrl& url) { readFileUrl({url}); });
+  dialog->open();
+}
+
+void VQChatViewController::receivedFileUrl(const QUrl& url) {
+  textView()->show();
+  readFileUrl({url});
+}
+
+void VQChatViewController::receivedFileUrlList(const QList<QUrl>& urls) {
+  textView()->show();
+  readFileUrl(urls);
+}
+
+void VQChatViewController::dragInInputView() { textView()->hide(); }
+void VQChatViewController::dragOutInputView() { textView()->show(); }
+
+void VQChatViewController::readFileUrl(const QList<QUrl>& urls) {
+  if (!userObj_) return;
+  for (const QUrl& url : WNChatInputView::localFiles(urls)) {
+    const QString path = url.toLocalFile();
+    QFile probe(path);
+    if (!probe.open(QIODevice::ReadOnly)) {
+      // A file that cannot be read is no message.
+      VQAlertService::current().showAlert(QStringLiteral("无法读取文件：%1").arg(QFileInfo(path).fileName()));
+      continue;
+    }
+    probe.close();
+    const QSize size = QImageReader(path).size();
+    const int w = size.isValid() ? size.width() : 0, h = size.isValid() ? size.height() : 0;
+    const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces).remove(QLatin1Char('-')).toLower();
+    const QString ext = QFileInfo(path).suffix();
+    VQMessagePtr m;
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("png") || ext == QLatin1String("jpeg") ||
+        ext == QLatin1String("gif"))
+      m = sendImage(path, key, w, h);
+    else if (ext == QLatin1String("mp4"))
+      m = sendMedia(path, key);
+    else
+      m = sendFile(path, key);
+    if (m) upload(m, path, key);
+  }
+}
+
+VQMessagePtr VQChatViewController::sendImage(const QString& path, const QString& key, int width, int height) {
+  if (path.isEmpty()) return nullptr;
+  VQMessagePtr m = outgoing(VQMessageType::kImage);
+  m->setContent(key);
+  m->setFileName(path);
+  m->setIsUpload(false);
+  m->setLocation_x(width);
+  m->setLocation_y(height);
+  m->insert(roomJid_);
+  showOneMsg(m);
+  return m;
+}
+
+VQMessagePtr VQChatViewController::sendMedia(const QString& path, const QString& key) {
+  if (path.isEmpty()) return nullptr;
+  VQMessagePtr m = outgoing(VQMessageType::kVideo);
+  m->setContent(key);
+  m->setFileName(path);
+  m->setIsUpload(false);
+  m->setLocation_x(100);
+  m->setLocation_y(100);
+  m->insert(roomJid_);
+  showOneMsg(m);
+  return m;
+}
+
+VQMessagePtr VQChatViewController::sendFile(const QString& path, const QString& key) {
+  if (path.isEmpty()) return nullptr;
+  VQMessagePtr m = outgoing(VQMessageType::kFile);
+  m->setContent(key);
+  m->setFileName(path);
+  m->setIsUpload(false);
+  m->setIsReadDel(false);
+  m->setFileSize(QFileInfo(path).size());
+  m->insert(roomJid_);
+  showOneMsg(m);
+  return m;
+}
+
+void VQChatViewController::upload(const VQMessagePtr& msg, const QString& path, const QString& key) {
+  const QString ext = QFileInfo(path).suffix();
+  const QString name = ext.isEmpty() ? key : QStringLiteral("%1.%2").arg(key, ext);
+  auto task = VQServer::current().uploadFile(path, name, this);
+  if (!task) {
+    msg->updateIsSend(VQSendState::kFailed);
+    tableView_->reloadRow(rowOfMessage(msg->messageId(), true));
+    return;
+  }
+  uploads_.push_back({msg->messageId(), key, task});
+}
+
+VQMessagePtr VQChatViewController::pendingUpload(VQConnection* task) {
+  auto it = std::find_if(uploads_.begin(), uploads_.end(), [task](const Upload& u) { return u.task.get() == task; });
+  if (it == uploads_.end()) return nullptr;
+  const Upload u = *it;
+  uploads_.erase(it);
+  // Only an own message of this conversation that is still waiting for its file.
+  const int row = rowOfMessage(u.messageId, true);
+  if (row < 0) return nullptr;
+  const VQMessagePtr& m = array_[size_t(row)];
+  if (!m->getIsMySend() || m->isUpload().value_or(false) || m->content() != u.key) return nullptr;
+  return m;
+}
+
+void VQChatViewController::doSendAfterUpload(const QJsonObject& item, VQConnection* task) {
+  VQMessagePtr m = pendingUpload(task);
+  if (!m) return;
+  if (item.value(QStringLiteral("status")).toVariant().toInt() == 1) {
+    m->setContent(item.value(QStringLiteral("oUrl")).toString());
+    m->updateIsUpload(true);
+    sendToSession(m);
+  } else {
+    m->updateIsSend(VQSendState::kFailed);
+    tableView_->reloadRow(rowOfMessage(m->messageId(), true));
+  }
+}
+
+void VQChatViewController::doUploadError(VQConnection* task) {
+  VQMessagePtr m = pendingUpload(task);
+  if (!m) return;
+  m->updateIsSend(VQSendState::kFailed);
+  tableView_->reloadRow(rowOfMessage(m->messageId(), true));
 }
 
 bool VQChatViewController::isOpenRoomMember(const VQMessageObject& msg) const {

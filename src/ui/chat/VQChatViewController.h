@@ -20,17 +20,22 @@
 #include <functional>
 #include <vector>
 
+#include "FaceViewControllerDelegate.h"
 #include "VQBaseViewController.h"
 #include "VQMessageObject.h"
 #include "VQMsgAndUserObject.h"
 #include "VQServerResult.h"
+#include "WNChatInputViewDelegate.h"
 
 class VQChatTranscript;
 class WNChatInputView;
-class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 
-class VQChatViewController : public VQBaseViewController, public VQServerResult {
+class VQChatViewController : public VQBaseViewController,
+                             public VQServerResult,
+                             public FaceViewControllerDelegate,
+                             public WNChatInputViewDelegate {
   Q_OBJECT
  public:
   static inline const QColor kHeaderColor{249, 253, 255};
@@ -49,7 +54,7 @@ class VQChatViewController : public VQBaseViewController, public VQServerResult 
   VQChatTranscript* tableView() const { return tableView_; }
   VQChatTranscript* scrollView() const { return tableView_; }
   WNChatInputView* bottomView() const { return bottomView_; }
-  QPlainTextEdit* textView() const;
+  QTextEdit* textView() const;
   QWidget* emptyView() const { return emptyView_; }
   QPushButton* audioBtn() const;
   QPushButton* videoBtn() const;
@@ -94,6 +99,35 @@ class VQChatViewController : public VQBaseViewController, public VQServerResult 
   // At the top of the transcript: the next older page, at most one per 2 s.
   void prepareForNewDisplay();
 
+  // ---- sending ----
+  // The checks before a text, a card, a voice clip or a call: true (and one alert shown) when
+  // sending is refused: the session offline, the user out of the room or the room dissolved,
+  // the peer blocking the user or no longer a friend.
+  bool sendMsgCheck();
+  // True (and the alert with the mute's end) while the user is muted in the open room.
+  bool showDisableSay();
+  // The composer's text with its faces as tags goes out as a text message.
+  void sendIt();
+  // Lays the face panel over the main window.
+  void selectFace();
+  void findFile();
+  // Picked or dropped files: each becomes an image, video or file message, stored and shown at
+  // once and uploaded; it is sent when its upload answer gives its address.
+  void readFileUrl(const QList<QUrl>& urls);
+  VQMessagePtr sendImage(const QString& path, const QString& key, int width, int height);
+  VQMessagePtr sendMedia(const QString& path, const QString& key);
+  VQMessagePtr sendFile(const QString& path, const QString& key);
+  // The uploads in flight: the request, the message it is for and its upload key.
+  int uploadsInFlight() const { return int(uploads_.size()); }
+
+  // FaceViewControllerDelegate
+  void selectImageNameString(const QString& imageName, const QString& shortName) override;
+  // WNChatInputViewDelegate
+  void receivedFileUrl(const QUrl& url) override;
+  void receivedFileUrlList(const QList<QUrl>& urls) override;
+  void dragInInputView() override;
+  void dragOutInputView() override;
+
   // VQServerResult
   void didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray* array) override;
   int didServerResultFailed(VQConnection* task, const QJsonObject* dict) override;
@@ -112,6 +146,15 @@ class VQChatViewController : public VQBaseViewController, public VQServerResult 
   int rowOfMessage(const QString& messageId, bool fromEnd) const;
   void takeSendState(const VQMessagePtr& from);
   bool isOpenRoomMember(const VQMessageObject& msg) const;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // A new own message of the open conversation, not stored yet.
+  VQMessagePtr outgoing(int type) const;
+  // Hands a message to the session; peers get the attachment's base name, never a local path.
+  void sendToSession(const VQMessagePtr& msg);
+  void upload(const VQMessagePtr& msg, const QString& path, const QString& key);
+  void doSendAfterUpload(const QJsonObject& item, VQConnection* task);
+  void doUploadError(VQConnection* task);
+  VQMessagePtr pendingUpload(VQConnection* task);
 
   QWidget* headerView_ = nullptr;
   QLabel* userName_ = nullptr;
@@ -133,4 +176,10 @@ class VQChatViewController : public VQBaseViewController, public VQServerResult 
   QString audioMeetingNo_;
   QString videoMeetingNo_;
   QString shownId_;  // the id this pane last wrote as current_chat_userId
+  struct Upload {
+    QString messageId;
+    QString key;  // without its extension
+    std::shared_ptr<VQConnection> task;
+  };
+  std::vector<Upload> uploads_;
 };

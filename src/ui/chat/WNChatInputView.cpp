@@ -1,5 +1,9 @@
 #include "WNChatInputView.h"
 
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QMimeData>
+
 #include "VQConstant.h"
 
 namespace {
@@ -15,7 +19,11 @@ WNChatInputView::WNChatInputView(QWidget* parent) : QWidget(parent) {
   audioBtn_ = tool(QStringLiteral("audioBtn"), VQConstant::L(QStringLiteral("VQSip_Audiocall")));
   videoBtn_ = tool(QStringLiteral("videoBtn"), VQConstant::L(QStringLiteral("VQSip_Videocall")));
   sendBtn_ = tool(QStringLiteral("sendBtn"), QStringLiteral("发送"));
-  textView_ = new QPlainTextEdit(this);
+  setAcceptDrops(true);
+  textView_ = new QTextEdit(this);
+  textView_->setAcceptRichText(false);
+  // Drops land on the area, not as text in the composer.
+  textView_->setAcceptDrops(false);
   textView_->setObjectName(QStringLiteral("textView"));
   textView_->setFrameShape(QFrame::NoFrame);
   QFont f = textView_->font();
@@ -51,4 +59,43 @@ void WNChatInputView::resizeEvent(QResizeEvent*) {
   const int sendW = qMax(70, sendBtn_->sizeHint().width());
   sendBtn_->setGeometry(width() - 8 - sendW, height() - 8 - 28, sendW, 28);
   textView_->setGeometry(8, kToolBar, width() - 16, height() - kToolBar - 8 - 28 - 4);
+}
+
+QList<QUrl> WNChatInputView::localFiles(const QList<QUrl>& urls) {
+  QList<QUrl> out;
+  for (const QUrl& url : urls) {
+    if (!url.isLocalFile()) continue;
+    const QFileInfo info(url.toLocalFile());
+    if (info.isFile()) out << url;
+  }
+  return out;
+}
+
+void WNChatInputView::dragEnterEvent(QDragEnterEvent* event) {
+  if (delegate_) delegate_->dragInInputView();
+  if (event->mimeData()->hasUrls() && !localFiles(event->mimeData()->urls()).isEmpty()) {
+    event->setDropAction((event->possibleActions() & Qt::LinkAction) ? Qt::LinkAction : Qt::CopyAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void WNChatInputView::dragLeaveEvent(QDragLeaveEvent* event) {
+  if (delegate_) delegate_->dragOutInputView();
+  event->accept();
+}
+
+void WNChatInputView::dropEvent(QDropEvent* event) {
+  const QList<QUrl> files = localFiles(event->mimeData()->urls());
+  if (!delegate_ || files.isEmpty()) {
+    if (delegate_) delegate_->dragOutInputView();
+    event->ignore();
+    return;
+  }
+  if (files.size() > 1)
+    delegate_->receivedFileUrlList(files);
+  else
+    delegate_->receivedFileUrl(files.first());
+  event->acceptProposedAction();
 }

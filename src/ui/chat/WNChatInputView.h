@@ -2,21 +2,29 @@
 // The composer area under the transcript: the composer text and the buttons around it (faces,
 // file, business card, voice clip, audio and video call, send). The chat pane is its delegate;
 // what each button does is the pane's.
+//
+// Files dragged onto the area go to the delegate; only local regular files are taken (a folder
+// or a web address is never handed on as a file to upload).
 
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
+
+#include "WNChatInputViewDelegate.h"
 
 class WNChatInputView : public QWidget {
   Q_OBJECT
  public:
   explicit WNChatInputView(QWidget* parent = nullptr);
 
-  void setDelegate(QObject* delegate) { delegate_ = delegate; }
-  QObject* delegate() const { return delegate_; }
+  void setDelegate(WNChatInputViewDelegate* delegate) { delegate_ = delegate; }
+  WNChatInputViewDelegate* delegate() const { return delegate_; }
 
-  QPlainTextEdit* textView() const { return textView_; }
+  // The local regular files among urls, in their order.
+  static QList<QUrl> localFiles(const QList<QUrl>& urls);
+
+  QTextEdit* textView() const { return textView_; }
   QPushButton* faceBtn() const { return faceBtn_; }
   QPushButton* fileBtn() const { return fileBtn_; }
   QPushButton* cardBtn() const { return cardBtn_; }
@@ -27,12 +35,15 @@ class WNChatInputView : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   QPushButton* tool(const QString& name, const QString& text);
 
-  QPointer<QObject> delegate_;
-  QPlainTextEdit* textView_ = nullptr;
+  WNChatInputViewDelegate* delegate_ = nullptr;
+  QTextEdit* textView_ = nullptr;
   QPushButton* faceBtn_ = nullptr;
   QPushButton* fileBtn_ = nullptr;
   QPushButton* cardBtn_ = nullptr;
