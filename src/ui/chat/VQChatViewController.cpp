@@ -608,10 +608,11 @@ void VQChatViewController::upload(const VQMessagePtr& msg, const QString& path, 
 }
 
 VQMessagePtr VQChatViewController::pendingUpload(VQConnection* task) {
-  auto it = std::find_if(uploads_.begin(), uploads_.end(), [task](const Upload& u) { return u.task.get() == task; });
+  auto it = std::find_if(uploads_.begin(), uploads_.end(),
+                         [task](const Upload& u) { return !u.done && u.task.get() == task; });
   if (it == uploads_.end()) return nullptr;
+  it->done = true;
   const Upload u = *it;
-  uploads_.erase(it);
   // Only an own message of this conversation that is still waiting for its file.
   const int row = rowOfMessage(u.messageId, true);
   if (row < 0) return nullptr;
@@ -622,22 +623,33 @@ VQMessagePtr VQChatViewController::pendingUpload(VQConnection* task) {
 
 void VQChatViewController::doSendAfterUpload(const QJsonObject& item, VQConnection* task) {
   VQMessagePtr m = pendingUpload(task);
-  if (!m) return;
-  if (item.value(QStringLiteral("status")).toVariant().toInt() == 1) {
+  if (m && item.value(QStringLiteral("status")).toVariant().toInt() == 1) {
     m->setContent(item.value(QStringLiteral("oUrl")).toString());
     m->updateIsUpload(true);
-    sendToSession(m);
-  } else {
+    for (Upload& u : uploads_)
+      if (u.task.get() == task) u.send = m;
+  } else if (m) {
     m->updateIsSend(VQSendState::kFailed);
     tableView_->reloadRow(rowOfMessage(m->messageId(), true));
+  }
+  flushUploads();
+}
+
+void VQChatViewController::flushUploads() {
+  while (!uploads_.empty() && uploads_.front().done) {
+    const VQMessagePtr m = uploads_.front().send;
+    uploads_.erase(uploads_.begin());
+    if (m) sendToSession(m);
   }
 }
 
 void VQChatViewController::doUploadError(VQConnection* task) {
   VQMessagePtr m = pendingUpload(task);
-  if (!m) return;
-  m->updateIsSend(VQSendState::kFailed);
-  tableView_->reloadRow(rowOfMessage(m->messageId(), true));
+  if (m) {
+    m->updateIsSend(VQSendState::kFailed);
+    tableView_->reloadRow(rowOfMessage(m->messageId(), true));
+  }
+  flushUploads();
 }
 
 bool VQChatViewController::isOpenRoomMember(const VQMessageObject& msg) const {

@@ -176,10 +176,15 @@ class VQChatViewController : public VQBaseViewController,
   QString audioMeetingNo_;
   QString videoMeetingNo_;
   QString shownId_;  // the id this pane last wrote as current_chat_userId
+  // Uploads in the order they were started; a finished one waits until those before it finished
+  // too, so messages go out in the order their files were picked or dropped.
   struct Upload {
     QString messageId;
     QString key;  // without its extension
     std::shared_ptr<VQConnection> task;
+    bool done = false;
+    VQMessagePtr send;  // set when the answer gave its address
   };
+  void flushUploads();
   std::vector<Upload> uploads_;
 };

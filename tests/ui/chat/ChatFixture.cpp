@@ -26,6 +26,7 @@ void ChatFixture::SetUp() {
   VQUserDefaults::standard().setObject(VQDefaultsKey::myUserNickname, QStringLiteral("小明"));
   versionManage::current().setDownloadAvatarUrl(api.mediaUrl());
   versionManage::current().setDownloadUrl(api.mediaUrl());
+  versionManage::current().setUploadUrl(api.uploadUrl());
   images = std::make_unique<VQImageDownloadCache>();
   VQImageCache::setCurrent(images.get());
   VQMessageSender::setCurrent(&sender);
