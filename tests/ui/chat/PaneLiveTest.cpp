@@ -3,24 +3,52 @@
 #include <QJsonDocument>
 #include <QXmppMessage.h>
 
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QTextEdit>
+
+#include "EmojiTextAttachment.h"
+#include "FakeApiServer.h"
 #include "NotificationSpy.h"
+#include "RecordingDoubles.h"
 #include "SessionTestBase.h"
 #include "VQBaseChatCell.h"
 #include "VQChatTranscript.h"
 #include "VQChatViewController.h"
+#include "VQConstant.h"
 #include "VQCurrentChat.h"
 #include "VQImageView.h"
 #include "VQMessageSender.h"
 #include "VQNotificationNames.h"
 #include "VQSelectionPayload.h"
 #include "VQUserObject.h"
+#include "VQServer.h"
+#include "VQUserDefaults.h"
 #include "VQXMPP.h"
+#include "WNChatInputView.h"
+#include "md5.h"
+#include "versionManage.h"
 
 class PaneLive : public SessionTestBase {
  protected:
   void SetUp() override {
     SessionTestBase::SetUp();
     start();
+    // The fake API answers the pane's profile, room and upload requests.
+    ASSERT_TRUE(api.listen());
+    api.model().addUser({kMe.toLongLong(), QStringLiteral("13800000001"), kPassword, QStringLiteral("Me")});
+    api.model().addUser({kPeer.toLongLong(), QStringLiteral("13800000002"), kPassword, QStringLiteral("Bob")});
+    versionManage& config = versionManage::current();
+    config.setApiUrl(api.apiUrl());
+    config.setUploadUrl(api.uploadUrl());
+    config.setDownloadUrl(api.mediaUrl());
+    config.setDownloadAvatarUrl(api.mediaUrl());
+    VQServer& server = VQServer::current();
+    server.setAccess_token(api.model().issueToken(kMe.toLongLong()));
+    server.setIsLogin(true);
+    server.myself()->userId = kMe;
+    VQUserDefaults::standard().setObject(VQDefaultsKey::myUserNickname, QStringLiteral("Me"));
     VQMessageSender::setCurrent(&session());
     loginAndWait();
     bob = peer(kPeer);
@@ -88,6 +116,42 @@ class PaneLive : public SessionTestBase {
     return nullptr;
   }
 
+  // Opens Bob's conversation and waits for the profile answer.
+  void openAndWait() {
+    const int before = api.requestCount("user/get");
+    open();
+    ASSERT_TRUE(api.waitForRequests("user/get", before + 1));
+    ASSERT_TRUE(waitFor([&] { return pane->userName()->text().contains('('); }));
+  }
+  std::vector<QJsonObject> bodiesAtBob() const {
+    std::vector<QJsonObject> out;
+    for (const QXmppMessage& m : bob->messages()) {
+      QJsonObject body = QJsonDocument::fromJson(m.body().toUtf8()).object();
+      body.insert(QStringLiteral("stanzaId"), m.id());
+      if (body.value(QStringLiteral("type")).toInt() != VQMessageType::kRead) out.push_back(body);
+    }
+    return out;
+  }
+  void drop(const QList<QUrl>& urls) {
+    auto* mime = new QMimeData;
+    mime->setUrls(urls);
+    QWidget* area = pane->bottomView();
+    QDragEnterEvent enter(area->rect().center(), Qt::CopyAction, mime, Qt::LeftButton, {});
+    QApplication::sendEvent(area, &enter);
+    QDropEvent dropped(area->rect().center(), Qt::CopyAction, mime, Qt::LeftButton, {});
+    QApplication::sendEvent(area, &dropped);
+    delete mime;
+  }
+  QString file(const QString& name, const QByteArray& data) {
+    const QString dir = QDir::tempPath() + QStringLiteral("/vq-live-%1").arg(QCoreApplication::applicationPid());
+    QDir().mkpath(dir);
+    QFile f(dir + QLatin1Char('/') + name);
+    f.open(QIODevice::WriteOnly);
+    f.write(data);
+    return f.fileName();
+  }
+
+  FakeApiServer api;
   std::unique_ptr<XmppPeer> bob;
   VQUserPtr bobRow;
   std::unique_ptr<VQChatViewController> pane;
@@ -155,4 +219,112 @@ TEST_F(PaneLive, ReadNoticesGoOutOnceEach) {
   pane->resize(760, 700);
   QTest::qWait(300);
   EXPECT_EQ(readNoticesAtBob(), 3);
+}
+
+TEST_F(PaneLive, TheSendChecksRefuseWithOneAlertEachAndSendNothing) {
+  RecordingAlertService& alertsSeen = alerts;
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    bool room;
+    int groupStatus;
+    QString alert;
+  };
+  const QString gag = VQConstant::L("VQChatVC_GagTime");
+  const Case cases[] = {
+      {"not friends", [] {}, false, 0, QStringLiteral("你与对方已不是好友")},
+      {"blacklisted", [&] { api.model().setRelation(kPeer.toLongLong(), kMe.toLongLong(), {2, true}); }, false, 0,
+       VQConstant::L("TO_BLACKLIST")},
+      {"out of the room", [] {}, true, 1, VQConstant::L("VQ_OutOfTheGroup1")},
+      {"room dissolved", [] {}, true, 2, VQConstant::L("VQ_DissolutionGroup1")},
+      {"muted", [&] {
+         api.script("room/member/get", FakeApiScript::envelope(1, {}, QJsonObject{{"talkTime", qint64(clock.now()) + 600}}));
+       }, true, 0, gag},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.setUp();
+    if (c.room) {
+      auto room = std::make_shared<VQUserObject>();
+      room->userId = QStringLiteral("0123456789abcdef0123456789abcdef");
+      room->roomId = QStringLiteral("r1");
+      room->roomFlag = 1;
+      room->groupStatus = c.groupStatus;
+      room->userNickname = QStringLiteral("Team");
+      const int before = api.requestCount("room/member/get");
+      VQNotificationCenter::defaultCenter().post(VQNote::kMessageCellActionNotification,
+                                                 VQSelectionPayload::make(VQMsgAndUserObject::unionWithMessage(nullptr, room), false));
+      ASSERT_TRUE(api.waitForRequests("room/member/get", before + 1));
+      QTest::qWait(50);
+    } else {
+      openAndWait();
+    }
+    alertsSeen.alerts.clear();
+    const size_t rows = pane->array().size();
+    pane->textView()->setPlainText(QStringLiteral("hi"));
+    QTest::keyClick(pane->textView(), Qt::Key_Return);
+    ASSERT_EQ(alertsSeen.alerts.size(), 1u);
+    if (QString(c.name) == "muted")
+      EXPECT_TRUE(alertsSeen.alerts[0].text.endsWith(gag) && alertsSeen.alerts[0].text.size() > gag.size() + 10);
+    else
+      EXPECT_EQ(alertsSeen.alerts[0].text, c.alert);
+    EXPECT_EQ(pane->array().size(), rows) << "nothing is stored";
+  }
+  QTest::qWait(100);
+  EXPECT_TRUE(bodiesAtBob().empty());
+}
+
+TEST_F(PaneLive, ATextWithTwoFacesReachesThePeerWithTheTagsAndReturnInAnEmptyComposerSendsNothing) {
+  api.model().makeFriends(kMe.toLongLong(), kPeer.toLongLong());
+  openAndWait();
+  QTest::keyClick(pane->textView(), Qt::Key_Return);
+  EXPECT_TRUE(alerts.alerts.empty());
+  EXPECT_TRUE(pane->array().empty());
+  pane->selectImageNameString(QStringLiteral("f000.png"), QStringLiteral("[smile]"));
+  pane->textView()->insertPlainText(QStringLiteral(" hi "));
+  pane->selectImageNameString(QStringLiteral("f001.png"), QStringLiteral("[grin]"));
+  QTest::keyClick(pane->textView(), Qt::Key_Return);
+  ASSERT_TRUE(waitFor([&] { return bodiesAtBob().size() == 1; }));
+  EXPECT_EQ(bodiesAtBob()[0].value("content").toString(), "[smile] hi [grin]");
+  EXPECT_TRUE(pane->textView()->toPlainText().isEmpty());
+  ASSERT_EQ(pane->array().size(), 1u);
+  VQBaseChatCell* cell = pane->tableView()->viewAtRow(0);
+  ASSERT_TRUE(waitFor([&] { return cell->readImageName() == "send"; }));
+}
+
+TEST_F(PaneLive, DroppedFilesReachThePeerAsTheServersAddressesInDropOrder) {
+  open();
+  drop({QUrl::fromLocalFile(file("one.pdf", QByteArray(300000, '1'))),
+        QUrl::fromLocalFile(file("two.png", QByteArray(10, '2'))),
+        QUrl::fromLocalFile(file("three.txt", QByteArray(20, '3')))});
+  ASSERT_TRUE(waitFor([&] { return bodiesAtBob().size() == 3; }));
+  EXPECT_EQ(api.requestCount("upload/UploadServlet"), 3);
+  for (const auto& r : api.requests("upload/UploadServlet")) EXPECT_TRUE(r.filePart()) << "a multipart upload";
+  const auto bodies = bodiesAtBob();
+  const QStringList names = {"one.pdf", "two.png", "three.txt"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(bodies[size_t(i)].value("content").toString().startsWith(api.mediaUrl()));
+    EXPECT_EQ(bodies[size_t(i)].value("fileName").toString(), names[i]) << "no local path leaves the client";
+    EXPECT_EQ(bodies[size_t(i)].value("stanzaId").toString(), pane->array()[size_t(i)]->messageId());
+  }
+}
+
+TEST_F(PaneLive, AnUploadAnsweredWithStatusZeroFailsAndAClickSendsTheSameMessageOnce) {
+  open();
+  api.script("upload/UploadServlet",
+             FakeApiScript::envelope(1, {}, QJsonObject{{"others", QJsonArray{QJsonObject{{"oFileName", "x"}, {"oUrl", "http://x"}, {"status", 0}}}}}));
+  drop({QUrl::fromLocalFile(file("notes.txt", "notes"))});
+  ASSERT_EQ(pane->array().size(), 1u);
+  const VQMessagePtr m = pane->array()[0];
+  ASSERT_TRUE(waitFor([&] { return m->isSend() == VQSendState::kFailed; }));
+  VQBaseChatCell* cell = pane->tableView()->viewAtRow(0);
+  ASSERT_TRUE(cell && cell->sendFailed()->isVisibleTo(cell));
+  api.clearScript("upload/UploadServlet");
+  QTest::mouseClick(cell->sendFailed(), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return bodiesAtBob().size() == 1; }));
+  EXPECT_EQ(bodiesAtBob()[0].value("stanzaId").toString(), m->messageId());
+  ASSERT_TRUE(waitFor([&] { return cell->readImageName() == "send"; }));
+  QTest::qWait(200);
+  EXPECT_EQ(bodiesAtBob().size(), 1u);
+  EXPECT_EQ(pane->array().size(), 1u);
 }
