@@ -248,6 +248,21 @@ TEST_F(Pane, AResendActsOnlyOnAFailedMessageAndKeepsItsId) {
   VQNotificationCenter::defaultCenter().post(VQNote::kCellResendMsgNotifaction, 0,
                                              {{QStringLiteral("messageId"), m->messageId()}});
   EXPECT_EQ(sender.sent.size(), 1u);
+
+  // In a room the resend goes to the room.
+  VQUserPtr room = roomRow();
+  ASSERT_TRUE(room->insertRoom());
+  auto inRoom = message(1, true, true, false, QStringLiteral("again, all"));
+  inRoom->setIsSend(VQSendState::kFailed);
+  ASSERT_TRUE(inRoom->insert(kRoomJid));
+  open(room);
+  ASSERT_EQ(pane->array().size(), 1u);
+  VQBaseChatCell* roomCell = pane->tableView()->viewAtRow(0);
+  ASSERT_TRUE(roomCell);
+  click(roomCell->sendFailed());
+  ASSERT_EQ(sender.sent.size(), 2u);
+  EXPECT_EQ(sender.sent[1].first->messageId(), inRoom->messageId());
+  EXPECT_EQ(sender.sent[1].second, kRoomJid);
 }
 
 TEST_F(Pane, TheProfileAnswerSetsTheHeaderAndTheRoomAnswerTheMeetingNumbers) {
