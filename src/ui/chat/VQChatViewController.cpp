@@ -26,6 +26,7 @@
 #include "VQOverlayHost.h"
 #include "VQRoomRemind.h"
 #include "VQScheduler.h"
+#include "VQScreenFactory.h"
 #include "VQSelectionPayload.h"
 #include "VQServer.h"
 #include "VQUserDefaults.h"
@@ -109,6 +110,7 @@ void VQChatViewController::viewDidLoad() {
   connect(bottomView_->faceBtn(), &QPushButton::clicked, this, &VQChatViewController::selectFace);
   connect(bottomView_->fileBtn(), &QPushButton::clicked, this, &VQChatViewController::findFile);
   connect(bottomView_->sendBtn(), &QPushButton::clicked, this, &VQChatViewController::sendIt);
+  connect(bottomView_->cardBtn(), &QPushButton::clicked, this, &VQChatViewController::selectCard);
   bottomView_->textView()->installEventFilter(this);
   bottomView_->audioBtn()->setVisible(true);
   bottomView_->videoBtn()->setVisible(true);
@@ -485,11 +487,39 @@ void VQChatViewController::selectFace() {
   FaceViewController* panel = FaceViewController::current();
   if (!panel) panel = new FaceViewController;
   panel->setDelegate(this);
-  // Over the main window's content: the main view when the pane stands in it, else the window.
+  VQOverlayHost::cover(mainView(), panel->view());
+}
+
+QWidget* VQChatViewController::mainView() const {
   QWidget* host = window();
   for (QWidget* w = parentWidget(); w; w = w->parentWidget())
     if (w->objectName() == QLatin1String("VQMainViewController")) host = w;
-  VQOverlayHost::cover(host, panel->view());
+  return host;
+}
+
+void VQChatViewController::selectCard() {
+  if (!userObj_ || sendMsgCheck()) return;
+  // The picker made here stays until the next one replaces it.
+  if (selectUserVC_) selectUserVC_->deleteLater();
+  selectUserVC_ = VQScreenFactory::current().makeSelectUserViewController(nullptr);
+  if (!selectUserVC_) return;
+  selectUserVC_->setIsShowMySelf(true);
+  selectUserVC_->setDidSelect(this, [this](VQUserPickerScreen* picker) { onAfterAddMember(picker); });
+  selectUserVC_->present(mainView());
+}
+
+void VQChatViewController::onAfterAddMember(VQUserPickerScreen* picker) {
+  if (!picker || !userObj_) return;
+  for (const VQUserPtr& user : picker->selectArray()) {
+    if (!user) continue;
+    VQMessagePtr m = outgoing(VQMessageType::kCard);
+    m->setContent(user->userNickname);
+    m->setObjectId(user->userId);
+    m->setIsReadDel(false);
+    m->insert(roomJid_);
+    sendToSession(m);
+    showOneMsg(m);
+  }
 }
 
 void VQChatViewController::selectImageNameString(const QString& imageName, const QString& shortName) {

@@ -25,6 +25,7 @@
 #include "VQMessageObject.h"
 #include "VQMsgAndUserObject.h"
 #include "VQServerResult.h"
+#include "VQUserPickerScreen.h"
 #include "WNChatInputViewDelegate.h"
 
 class VQChatTranscript;
@@ -111,6 +112,11 @@ class VQChatViewController : public VQBaseViewController,
   // Lays the face panel over the main window.
   void selectFace();
   void findFile();
+  // Opens the user picker (the user's own card may be chosen); the chosen users go out as cards.
+  void selectCard();
+  // The picker's OK: one business card per chosen user, in the picker's order.
+  void onAfterAddMember(VQUserPickerScreen* picker);
+  VQUserPickerScreen* selectUserVC() const { return selectUserVC_; }
   // Picked or dropped files: each becomes an image, video or file message, stored and shown at
   // once and uploaded; it is sent when its upload answer gives its address.
   void readFileUrl(const QList<QUrl>& urls);
@@ -139,6 +145,8 @@ class VQChatViewController : public VQBaseViewController,
 
  private:
   QString peer() const;  // the open row's userId
+  // What overlays cover: the main view when the pane stands in it, else the window.
+  QWidget* mainView() const;
   void layoutPane();
   void showPlaceholder(bool shown);
   void setHeaderText(const QString& text);
@@ -187,4 +195,5 @@ class VQChatViewController : public VQBaseViewController,
   };
   void flushUploads();
   std::vector<Upload> uploads_;
+  QPointer<VQUserPickerScreen> selectUserVC_;
 };

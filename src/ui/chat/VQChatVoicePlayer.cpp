@@ -1,6 +1,6 @@
 #include "VQChatVoicePlayer.h"
 
-#include "VQChatVoiceButton.h"
+#include "VQChatAudioPlayer.h"
 
 namespace {
 VQChatVoicePlayer::Maker& maker() {
@@ -15,5 +15,5 @@ std::unique_ptr<VQChatVoicePlayer> VQChatVoicePlayer::make(QWidget* parent) {
   if (maker()) {
     if (auto player = maker()(parent)) return player;
   }
-  return std::make_unique<VQChatVoiceButton>(parent);
+  return std::make_unique<VQChatAudioPlayer>(parent);
 }

@@ -1,15 +1,14 @@
 #pragma once
-// What the voice row needs of a voice player: a view that covers the bubble (a click on it plays
-// or pauses the clip), the clip, its length, its side and the colour of its duration text; and
-// three callbacks the player performs on the main thread, never while the row is inside one of
-// its own calls: when it opens a clip for playing, when playback begins and when a clip has played
-// to its end.
+// What the voice row needs of a voice player: a surface that covers the bubble (a click on it
+// plays or pauses the clip), the clip, its length, its side and the colour of its duration text;
+// and three callbacks the player performs on the main thread, never while the row is inside one
+// of its own calls: when it opens a clip for playing, when playback begins and when a clip has
+// played to its end.
 //
-// The player of the run is made by the installed maker (the media layer's player); without one
-// the row gets VQChatVoiceButton, which shows the clip and runs its callbacks and animation but
-// plays no sound.
+// The rows get the media layer's player (VQChatAudioPlayer); tests may install another maker.
 
 #include <QColor>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -21,7 +20,10 @@ class VQChatVoicePlayer {
   using Maker = std::function<std::unique_ptr<VQChatVoicePlayer>(QWidget* parent)>;
 
   virtual ~VQChatVoicePlayer() = default;
-  virtual QWidget* view() = 0;
+  // The clickable surface inside the bubble.
+  virtual QWidget* surface() = 0;
+  // The bubble's bounds.
+  virtual void setFrame(const QRect& frame) = 0;
   virtual void setAudioFile(const QString& fileOrAddress) = 0;
   virtual void setTimeLen(qint64 seconds) = 0;
   virtual void setIsLeft(bool left) = 0;
@@ -31,6 +33,6 @@ class VQChatVoicePlayer {
   std::function<void()> didAudioPlayBegin;
   std::function<void()> didAudioPlayEnd;
 
-  static void setMaker(Maker maker);  // empty: the built-in button
+  static void setMaker(Maker maker);  // empty: the media layer's player
   static std::unique_ptr<VQChatVoicePlayer> make(QWidget* parent);
 };

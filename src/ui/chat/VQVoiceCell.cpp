@@ -45,14 +45,14 @@ void VQVoiceCell::setCellData() {
   audioPlayer_->setAudioFile(clipFor(m));
   audioPlayer_->setTimeLen(m.timeLen().value_or(0));
   audioPlayer_->setIsLeft(!own);
-  audioPlayer_->view()->setGeometry(bubbleBg()->rect());
+  audioPlayer_->setFrame(bubbleBg()->rect());
   audioPlayer_->setTimeLenColor(own ? QColor(Qt::darkGray) : QColor(Qt::gray));
   if (!own) drawIsRead();
 }
 
 void VQVoiceCell::layoutCell() {
   VQBaseChatCell::layoutCell();
-  if (audioPlayer_) audioPlayer_->view()->setGeometry(bubbleBg()->rect());
+  if (audioPlayer_) audioPlayer_->setFrame(bubbleBg()->rect());
 }
 
 void VQVoiceCell::drawIsRead() {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "VQChatVoicePlayer.h"
 #include "VQImageCache.h"
 #include "VQUserDefaults.h"
 #include "versionManage.h"
@@ -37,6 +38,7 @@ void ChatFixture::SetUp() {
 
 void ChatFixture::TearDown() {
   host.reset();
+  VQChatVoicePlayer::setMaker({});
   VQMessageSender::setCurrent(nullptr);
   VQImageCache::setCurrent(nullptr);
   images.reset();

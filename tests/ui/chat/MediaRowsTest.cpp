@@ -8,7 +8,7 @@
 
 #include "ChatFixture.h"
 #include "VQChatBubble.h"
-#include "VQChatVoiceButton.h"
+#include "ScriptedVoicePlayer.h"
 #include "VQFileLayout.h"
 #include "VQImageCell.h"
 #include "VQImageView.h"
@@ -134,6 +134,7 @@ TEST_F(MediaRows, VoiceBubblesGrowWithTheClipAndPlayingSendsOneNoticeAndEndsWith
   const std::pair<std::optional<qint64>, int> widths[] = {{0, 70}, {5, 120}, {13, 200}, {20, 200}, {std::nullopt, 70}};
   for (const auto& [len, width] : widths) EXPECT_EQ(VQVoiceCell::bubbleWidth(len), width);
 
+  VQChatVoicePlayer::setMaker([](QWidget* bubble) { return std::make_unique<ScriptedVoicePlayer>(bubble); });
   NotificationSpy spy({VQNote::kCellVoiceStartNotifaction});
   auto m = message(3, false, true, false, served("v.amr", "#!AMR\n", "audio/amr"));
   m->setIsRead(false);
@@ -142,7 +143,7 @@ TEST_F(MediaRows, VoiceBubblesGrowWithTheClipAndPlayingSendsOneNoticeAndEndsWith
   auto* cell = static_cast<VQVoiceCell*>(show(m));
   ASSERT_TRUE(cell->readImage());
   EXPECT_TRUE(cell->readImage()->isVisibleTo(cell));
-  auto* player = dynamic_cast<VQChatVoiceButton*>(cell->audioPlayer());
+  auto* player = dynamic_cast<ScriptedVoicePlayer*>(cell->audioPlayer());
   ASSERT_TRUE(player);
   EXPECT_EQ(player->audioFile(), m->content());
   EXPECT_EQ(player->geometry(), cell->bubbleBg()->rect()) << "the player covers the bubble";
@@ -160,10 +161,10 @@ TEST_F(MediaRows, VoiceBubblesGrowWithTheClipAndPlayingSendsOneNoticeAndEndsWith
   auto own = message(3, true, false, false, QStringLiteral("http://127.0.0.1:1/v.amr"));
   own->setFileName(attachment("rec.amr", "#!AMR\n"));
   auto* mine = static_cast<VQVoiceCell*>(show(own));
-  EXPECT_EQ(dynamic_cast<VQChatVoiceButton*>(mine->audioPlayer())->audioFile(), QFileInfo(own->fileName()).canonicalFilePath());
+  EXPECT_EQ(dynamic_cast<ScriptedVoicePlayer*>(mine->audioPlayer())->audioFile(), QFileInfo(own->fileName()).canonicalFilePath());
   QFile::remove(own->fileName());
   VQChatRows::fill(mine, host.get(), 0, own);
-  EXPECT_EQ(dynamic_cast<VQChatVoiceButton*>(mine->audioPlayer())->audioFile(), own->content());
+  EXPECT_EQ(dynamic_cast<ScriptedVoicePlayer*>(mine->audioPlayer())->audioFile(), own->content());
 }
 
 TEST_F(MediaRows, EveryRowKindRendersOwnAndOtherWithAndWithoutTimeHeader) {

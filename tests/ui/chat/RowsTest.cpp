@@ -14,7 +14,6 @@
 #include "VQCardCell.h"
 #include "VQChatBubble.h"
 #include "VQConstant.h"
-#include "VQChatVoiceButton.h"
 #include "VQEmoji.h"
 #include "VQFileCell.h"
 #include "VQFileLayout.h"

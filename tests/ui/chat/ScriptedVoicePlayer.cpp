@@ -1,4 +1,4 @@
-#include "VQChatVoiceButton.h"
+#include "ScriptedVoicePlayer.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -7,7 +7,7 @@
 
 #include "VQBaseChatCell.h"
 
-VQChatVoiceButton::VQChatVoiceButton(QWidget* parent) : QWidget(parent) {
+ScriptedVoicePlayer::ScriptedVoicePlayer(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("audioPlayer"));
   timeLenView_ = new QLabel(this);
   timeLenView_->setObjectName(QStringLiteral("timeLenView"));
@@ -19,40 +19,40 @@ VQChatVoiceButton::VQChatVoiceButton(QWidget* parent) : QWidget(parent) {
   setCursor(Qt::PointingHandCursor);
 }
 
-VQChatVoiceButton::~VQChatVoiceButton() {
+ScriptedVoicePlayer::~ScriptedVoicePlayer() {
   if (tick_) VQScheduler::current().cancel(tick_);
 }
 
-void VQChatVoiceButton::setAudioFile(const QString& fileOrAddress) {
+void ScriptedVoicePlayer::setAudioFile(const QString& fileOrAddress) {
   if (file_ != fileOrAddress) stop();
   file_ = fileOrAddress;
 }
 
-void VQChatVoiceButton::setTimeLen(qint64 seconds) {
+void ScriptedVoicePlayer::setTimeLen(qint64 seconds) {
   seconds_ = qMax<qint64>(0, seconds);
   timeLenView_->setText(QStringLiteral("%1\"").arg(seconds_));
   setAccessibleName(timeLenView_->text());
 }
 
-void VQChatVoiceButton::setIsLeft(bool left) {
+void ScriptedVoicePlayer::setIsLeft(bool left) {
   left_ = left;
   resizeEvent(nullptr);
   update();
 }
 
-void VQChatVoiceButton::setTimeLenColor(const QColor& color) {
+void ScriptedVoicePlayer::setTimeLenColor(const QColor& color) {
   VQBaseChatCell::setTextColor(timeLenView_, color);
 }
 
-void VQChatVoiceButton::later(std::function<void()> fn) {
+void ScriptedVoicePlayer::later(std::function<void()> fn) {
   if (!fn) return;
-  QPointer<VQChatVoiceButton> self(this);
+  QPointer<ScriptedVoicePlayer> self(this);
   QTimer::singleShot(0, this, [self, fn] {
     if (self) fn();
   });
 }
 
-void VQChatVoiceButton::toggle() {
+void ScriptedVoicePlayer::toggle() {
   if (playing_) {
     stop();
     return;
@@ -66,7 +66,7 @@ void VQChatVoiceButton::toggle() {
   update();
 }
 
-void VQChatVoiceButton::tick() {
+void ScriptedVoicePlayer::tick() {
   tick_ = 0;
   if (!playing_) return;
   elapsedMs_ += VQTimers::kVoiceAnimationMs;
@@ -80,7 +80,7 @@ void VQChatVoiceButton::tick() {
   update();
 }
 
-void VQChatVoiceButton::stop() {
+void ScriptedVoicePlayer::stop() {
   if (tick_) VQScheduler::current().cancel(tick_);
   tick_ = 0;
   playing_ = false;
@@ -88,7 +88,7 @@ void VQChatVoiceButton::stop() {
   update();
 }
 
-void VQChatVoiceButton::mousePressEvent(QMouseEvent* event) {
+void ScriptedVoicePlayer::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     QWidget::mousePressEvent(event);
     return;
@@ -97,13 +97,13 @@ void VQChatVoiceButton::mousePressEvent(QMouseEvent* event) {
   toggle();
 }
 
-void VQChatVoiceButton::resizeEvent(QResizeEvent*) {
+void ScriptedVoicePlayer::resizeEvent(QResizeEvent*) {
   const int w = 40;
   timeLenView_->setGeometry(left_ ? width() - w - 4 : 8, 0, w, height());
   timeLenView_->setAlignment((left_ ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
 }
 
-void VQChatVoiceButton::paintEvent(QPaintEvent*) {
+void ScriptedVoicePlayer::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QColor ink(90, 90, 90);

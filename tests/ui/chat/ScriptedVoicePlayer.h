@@ -1,7 +1,7 @@
 #pragma once
-// The built-in voice player of the rows: the clip's length and a speaker whose waves move while
-// the clip "plays" for its length. It makes no sound; it stands where the media layer's player is
-// not installed (see VQChatVoicePlayer).
+// A voice player for the row tests: it shows the clip's length and, on a click, opens the clip,
+// "plays" it for its length on the current scheduler and ends it, with the callbacks a real
+// player performs (queued), but makes no sound and fetches nothing.
 
 #include <QLabel>
 #include <QPointer>
@@ -9,13 +9,14 @@
 #include "VQChatVoicePlayer.h"
 #include "VQScheduler.h"
 
-class VQChatVoiceButton : public QWidget, public VQChatVoicePlayer {
+class ScriptedVoicePlayer : public QWidget, public VQChatVoicePlayer {
   Q_OBJECT
  public:
-  explicit VQChatVoiceButton(QWidget* parent = nullptr);
-  ~VQChatVoiceButton() override;
+  explicit ScriptedVoicePlayer(QWidget* parent = nullptr);
+  ~ScriptedVoicePlayer() override;
 
-  QWidget* view() override { return this; }
+  QWidget* surface() override { return this; }
+  void setFrame(const QRect& frame) override { setGeometry(frame); }
   void setAudioFile(const QString& fileOrAddress) override;
   void setTimeLen(qint64 seconds) override;
   void setIsLeft(bool left) override;
