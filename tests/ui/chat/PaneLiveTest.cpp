@@ -25,6 +25,8 @@
 #include "VQUserObject.h"
 #include "VQServer.h"
 #include "VQUserDefaults.h"
+#include "VQStandInScreenFactory.h"
+#include "VQUserPickerScreen.h"
 #include "VQXMPP.h"
 #include "WNChatInputView.h"
 #include "md5.h"
@@ -327,4 +329,68 @@ TEST_F(PaneLive, AnUploadAnsweredWithStatusZeroFailsAndAClickSendsTheSameMessage
   QTest::qWait(200);
   EXPECT_EQ(bodiesAtBob().size(), 1u);
   EXPECT_EQ(pane->array().size(), 1u);
+}
+
+namespace {
+// The user picker as the chat pane sees it: the test picks and presses OK or Cancel.
+class TestPicker : public VQUserPickerScreen {
+ public:
+  using VQUserPickerScreen::VQUserPickerScreen;
+  void setSelectArray(const VQUserList& users) override { chosen = users; }
+  void setIsShowMySelf(bool show) override { showMySelf = show; }
+  void setDidSelect(QObject* delegate, DidSelect didSelect) override {
+    delegate_ = delegate;
+    done = std::move(didSelect);
+  }
+  const VQUserList& selectArray() const override { return chosen; }
+  void present(QWidget* host) override { presentedOn = host; }
+  void ok() {
+    if (delegate_ && done) done(this);
+  }
+  VQUserList chosen;
+  bool showMySelf = false;
+  QPointer<QWidget> presentedOn;
+  QPointer<QObject> delegate_;
+  DidSelect done;
+};
+class PickerFactory : public VQStandInScreenFactory {
+ public:
+  VQUserPickerScreen* makeSelectUserViewController(QWidget* parent) override {
+    last = new TestPicker(parent);
+    return last;
+  }
+  QPointer<TestPicker> last;
+};
+VQUserPtr user(const QString& id, const QString& nickname) {
+  auto u = std::make_shared<VQUserObject>();
+  u->userId = id;
+  u->userNickname = nickname;
+  return u;
+}
+}  // namespace
+
+TEST_F(PaneLive, TwoPickedCardsGoOutInPickerOrderAndACancelledPickerSendsNothing) {
+  PickerFactory factory;
+  VQScreenFactory::setCurrent(&factory);
+  api.model().makeFriends(kMe.toLongLong(), kPeer.toLongLong());
+  openAndWait();
+  QTest::mouseClick(pane->bottomView()->cardBtn(), Qt::LeftButton);
+  ASSERT_TRUE(factory.last);
+  EXPECT_TRUE(factory.last->showMySelf) << "the user's own card may be chosen";
+  EXPECT_EQ(factory.last->presentedOn, pane->window());
+  // Cancel: the picker closes without calling back.
+  QTest::mouseClick(pane->bottomView()->cardBtn(), Qt::LeftButton);
+  ASSERT_TRUE(factory.last);
+  factory.last->chosen = {user(QStringLiteral("10003"), QStringLiteral("Carol")), user(kMe, QStringLiteral("Me"))};
+  factory.last->ok();
+  ASSERT_TRUE(waitFor([&] { return bodiesAtBob().size() == 2; }));
+  const auto bodies = bodiesAtBob();
+  EXPECT_EQ(bodies[0].value("type").toInt(), VQMessageType::kCard);
+  EXPECT_EQ(bodies[0].value("content").toString(), "Carol");
+  EXPECT_EQ(bodies[0].value("objectId").toString(), "10003");
+  EXPECT_EQ(bodies[1].value("content").toString(), "Me");
+  ASSERT_EQ(pane->array().size(), 2u);
+  QTest::qWait(100);
+  EXPECT_EQ(bodiesAtBob().size(), 2u) << "the cancelled picker sent nothing";
+  VQScreenFactory::setCurrent(nullptr);
 }
