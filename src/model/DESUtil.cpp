@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QTextCodec>
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
@@ -24,9 +25,22 @@ struct CipherFree {
   void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
 };
 
+// A failed OpenSSL call leaves its reason on the thread's error queue, which the TLS socket of the
+// same thread reads as the cause of its next failure ("wrong final block length" as a read error):
+// every failure here takes its reasons off the queue again.
+std::optional<QByteArray> runCipherOnce(const char* algorithm, bool encipher, const QByteArray& key,
+                                        const QByteArray& iv, const QByteArray& input);
+
 // Runs one whole CBC/PKCS7 pass; nullopt when any step, the final block (padding) included, fails.
 std::optional<QByteArray> runCipher(const char* algorithm, bool encipher, const QByteArray& key,
                                     const QByteArray& iv, const QByteArray& input) {
+  std::optional<QByteArray> out = runCipherOnce(algorithm, encipher, key, iv, input);
+  if (!out) ERR_clear_error();
+  return out;
+}
+
+std::optional<QByteArray> runCipherOnce(const char* algorithm, bool encipher, const QByteArray& key,
+                                        const QByteArray& iv, const QByteArray& input) {
   std::unique_ptr<EVP_CIPHER, CipherFree> cipher(EVP_CIPHER_fetch(nullptr, algorithm, nullptr));
   if (!cipher) return std::nullopt;
   if (key.size() != EVP_CIPHER_get_key_length(cipher.get()) || iv.size() != EVP_CIPHER_get_iv_length(cipher.get()))
@@ -94,6 +108,7 @@ bool DESUtil::loadLegacyProvider() {
     EVP_CIPHER* des = EVP_CIPHER_fetch(nullptr, "DES-CBC", nullptr);
     available = legacy && standard && des;
     EVP_CIPHER_free(des);
+    if (!available) ERR_clear_error();
     if (!available)
       qCritical().noquote() << "single DES is unavailable: OpenSSL's legacy provider could not be loaded;"
                                " outgoing enciphered messages will have empty content";
