@@ -1,76 +1,68 @@
 #include "VQKeychainCredentialStore.h"
 
 #include <QDebug>
-#include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 
-#include <qt5keychain/keychain.h>
+#include <memory>
 
-namespace {
-// Runs the job and waits for its end. read sees the finished job; false when the guard ran out
-// first (the job then deletes itself whenever it ends).
-template <typename JobT, typename Read>
-bool runJob(JobT* job, int guardMs, Read read) {
-  job->setAutoDelete(false);
-  job->setInsecureFallback(false);
-  QEventLoop loop;
-  bool done = false;
-  QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-    done = true;
-    loop.quit();
-  });
-  // A guard against a Secret Service that never answers, not a timer of the client's design:
-  // it belongs to this local loop only.
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-  job->start();
-  guard.start(guardMs);
-  if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  if (!done) {
-    QObject::disconnect(job, nullptr, &loop, nullptr);
-    job->setAutoDelete(true);
-    qWarning().noquote() << "credential store: the Secret Service did not answer";
-    return false;
-  }
-  const bool ok = read(*job);
-  delete job;
-  return ok;
-}
-}  // namespace
+#include <qt5keychain/keychain.h>
 
 VQKeychainCredentialStore::VQKeychainCredentialStore(const QString& service, int guardMs)
     : service_(service), guardMs_(guardMs) {}
 
-bool VQKeychainCredentialStore::writeItem(const QString& name, const QString& secret) {
+void VQKeychainCredentialStore::run(QKeychain::Job* job, std::function<void(QKeychain::Job*)> finished) {
+  job->setAutoDelete(true);
+  job->setInsecureFallback(false);
+  // Whichever comes first, the job's end or the guard, answers; the other is ignored.
+  auto answer = std::make_shared<std::function<void(QKeychain::Job*)>>(std::move(finished));
+  auto* guard = new QTimer(this);
+  guard->setSingleShot(true);
+  QObject::connect(job, &QKeychain::Job::finished, this, [answer, guard](QKeychain::Job* ended) {
+    guard->deleteLater();
+    if (auto f = std::exchange(*answer, nullptr)) f(ended);
+  });
+  // A guard against a Secret Service that never answers, not a timer of the client's design.
+  QObject::connect(guard, &QTimer::timeout, this, [answer, guard] {
+    guard->deleteLater();
+    if (auto f = std::exchange(*answer, nullptr)) {
+      qWarning().noquote() << "credential store: the Secret Service did not answer";
+      f(nullptr);
+    }
+  });
+  guard->start(guardMs_);
+  job->start();
+}
+
+void VQKeychainCredentialStore::write(const QString& name, const QString& secret, WriteDone done) {
   auto* job = new QKeychain::WritePasswordJob(service_);
   job->setKey(name);
   job->setTextData(secret);
-  return runJob(job, guardMs_, [&](QKeychain::WritePasswordJob& j) {
-    if (j.error() == QKeychain::NoError) return true;
-    qWarning().noquote() << "credential store: could not keep" << name << "-" << j.errorString();
-    return false;
+  run(job, [name, done](QKeychain::Job* j) {
+    const bool ok = j && j->error() == QKeychain::NoError;
+    if (j && !ok) qWarning().noquote() << "credential store: could not keep" << name << "-" << j->errorString();
+    if (done) done(ok);
   });
 }
 
-std::optional<QString> VQKeychainCredentialStore::readItem(const QString& name) {
+void VQKeychainCredentialStore::read(const QString& name, ReadDone done) {
   auto* job = new QKeychain::ReadPasswordJob(service_);
   job->setKey(name);
-  std::optional<QString> secret;
-  runJob(job, guardMs_, [&](QKeychain::ReadPasswordJob& j) {
-    if (j.error() == QKeychain::NoError) {
-      secret = j.textData();
-      return true;
+  run(job, [name, done](QKeychain::Job* j) {
+    std::optional<QString> secret;
+    if (j && j->error() == QKeychain::NoError) {
+      secret = static_cast<QKeychain::ReadPasswordJob*>(j)->textData();
+    } else if (j && j->error() != QKeychain::EntryNotFound) {
+      qWarning().noquote() << "credential store: could not read" << name << "-" << j->errorString();
     }
-    if (j.error() != QKeychain::EntryNotFound)
-      qWarning().noquote() << "credential store: could not read" << name << "-" << j.errorString();
-    return false;
+    if (done) done(secret);
   });
-  return secret;
 }
 
-bool VQKeychainCredentialStore::removeItem(const QString& name) {
+void VQKeychainCredentialStore::remove(const QString& name, WriteDone done) {
   auto* job = new QKeychain::DeletePasswordJob(service_);
   job->setKey(name);
-  return runJob(job, guardMs_, [](QKeychain::DeletePasswordJob& j) { return j.error() == QKeychain::NoError; });
+  run(job, [done](QKeychain::Job* j) {
+    if (done) done(j && j->error() == QKeychain::NoError);
+  });
 }
