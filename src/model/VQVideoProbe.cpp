@@ -4,6 +4,8 @@
 #include <QTransform>
 #include <QUrl>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -17,6 +19,7 @@ extern "C" {
 }
 
 #include "VQFileLayout.h"
+#include "VQImageDecoder.h"
 
 namespace {
 
@@ -44,8 +47,19 @@ struct PacketFree {
 };
 using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 
-// Opens the video with the protocols its kind allows; null with error set on failure.
-Input openInput(const QString& video, QString* error) {
+std::atomic<int> webTimeLimit{VQVideoProbe::kWebTimeLimitMs};
+
+// The end of one probe's time; FFmpeg asks it between its blocking steps.
+struct Deadline {
+  std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max();
+  static int passed(void* self) {
+    return std::chrono::steady_clock::now() >= static_cast<Deadline*>(self)->end ? 1 : 0;
+  }
+};
+
+// Opens the video with the protocols its kind allows; null with error set on failure. A web
+// address gets the time limit, counted from now, through deadline (which must outlive the input).
+Input openInput(const QString& video, QString* error, Deadline* deadline) {
   QByteArray location;
   const char* protocols = nullptr;
   if (VQFileLayout::isWebAddress(video)) {
@@ -57,6 +71,7 @@ Input openInput(const QString& video, QString* error) {
     }
     location = url.toEncoded();
     protocols = "http,https,tcp,tls";
+    deadline->end = std::chrono::steady_clock::now() + std::chrono::milliseconds(VQVideoProbe::webTimeLimitMs());
   } else {
     if (video.isEmpty()) {
       setError(error, QStringLiteral("no video"));
@@ -67,7 +82,15 @@ Input openInput(const QString& video, QString* error) {
   }
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", protocols, 0);
-  AVFormatContext* raw = nullptr;
+  AVFormatContext* raw = avformat_alloc_context();
+  if (!raw) {
+    av_dict_free(&options);
+    setError(error, QStringLiteral("out of memory"));
+    return nullptr;
+  }
+  raw->interrupt_callback.callback = &Deadline::passed;
+  raw->interrupt_callback.opaque = deadline;
+  // On failure FFmpeg frees the context itself.
   const int rc = avformat_open_input(&raw, location.constData(), nullptr, &options);
   av_dict_free(&options);
   if (rc < 0) {
@@ -93,11 +116,16 @@ double displayRotation(const AVStream* stream) {
 }
 
 QImage toImage(const AVFrame* frame) {
+  if (!VQImageDecoder::isWithinLimits(QSize(frame->width, frame->height))) return QImage();
   SwsContext* sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                    frame->width, frame->height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr,
                                    nullptr, nullptr);
   if (!sws) return QImage();
   QImage image(frame->width, frame->height, QImage::Format_RGB888);
+  if (image.isNull() || image.bytesPerLine() < 3LL * frame->width) {  // the allocation failed
+    sws_freeContext(sws);
+    return QImage();
+  }
   uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
   int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
   sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
@@ -107,8 +135,13 @@ QImage toImage(const AVFrame* frame) {
 
 }  // namespace
 
+int VQVideoProbe::webTimeLimitMs() { return webTimeLimit.load(); }
+
+void VQVideoProbe::setWebTimeLimitMs(int ms) { webTimeLimit.store(ms > 0 ? ms : kWebTimeLimitMs); }
+
 QImage VQVideoProbe::frameAt(const QString& video, double seconds, QString* error) {
-  Input input = openInput(video, error);
+  Deadline deadline;
+  Input input = openInput(video, error, &deadline);
   if (!input) return QImage();
   const AVCodec* decoder = nullptr;
   const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
@@ -133,6 +166,10 @@ QImage VQVideoProbe::frameAt(const QString& video, double seconds, QString* erro
   std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
   std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
   std::unique_ptr<AVFrame, FrameFree> best(av_frame_alloc());
+  if (!packet || !frame || !best) {
+    setError(error, QStringLiteral("out of memory"));
+    return QImage();
+  }
   bool haveBest = false, reached = false, draining = false;
   while (!reached) {
     if (!draining) {
@@ -165,7 +202,7 @@ QImage VQVideoProbe::frameAt(const QString& video, double seconds, QString* erro
   }
   QImage image = toImage(best.get());
   if (image.isNull()) {
-    setError(error, QStringLiteral("cannot convert the frame"));
+    setError(error, QStringLiteral("cannot convert the frame of %1 x %2").arg(best->width).arg(best->height));
     return QImage();
   }
   const double rotation = displayRotation(stream);
@@ -174,7 +211,8 @@ QImage VQVideoProbe::frameAt(const QString& video, double seconds, QString* erro
 }
 
 std::optional<qint64> VQVideoProbe::durationMicroseconds(const QString& video, QString* error) {
-  Input input = openInput(video, error);
+  Deadline deadline;
+  Input input = openInput(video, error, &deadline);
   if (!input) return std::nullopt;
   if (input->duration != AV_NOPTS_VALUE && input->duration >= 0) return input->duration;
   for (unsigned i = 0; i < input->nb_streams; ++i) {

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "VQConnectionDelegate.h"
+#include "VQDownloadLimit.h"
 #include "VQLog.h"
 #include "VQValueReader.h"
 
@@ -252,8 +253,15 @@ void VQConnection::downloadRequestData() {
   send(sharedHttpSessionManager().get(QNetworkRequest(address)), Kind::Download);
 }
 
+qint64 VQConnection::downloadLimit() const {
+  if (isImage()) return VQDownloadLimit::kImageBytes;
+  if (isAudio()) return VQDownloadLimit::kVoiceBytes;
+  return VQDownloadLimit::kVideoBytes;
+}
+
 void VQConnection::send(QNetworkReply* reply, Kind kind) {
   reply_ = reply;
+  if (kind == Kind::Download) VQDownloadLimit::limit(reply, downloadLimit());
   connect(reply, &QNetworkReply::finished, this, [this, kind] { finished(kind); });
   armTimeout();
 }
@@ -285,8 +293,12 @@ void VQConnection::finished(Kind kind) {
 
   Error error;
   error.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  const QByteArray bytes = reply->readAll();
-  if (timedOut_) {
+  const bool tooLarge = VQDownloadLimit::exceeded(reply);
+  const QByteArray bytes = tooLarge ? QByteArray() : reply->readAll();
+  if (tooLarge) {
+    error.code = QNetworkReply::UnknownContentError;
+    error.description = QStringLiteral("The file is larger than %1 bytes.").arg(downloadLimit());
+  } else if (timedOut_) {
     error.code = QNetworkReply::TimeoutError;
     error.description = QStringLiteral("The request timed out.");
   } else if (reply->error() != QNetworkReply::NoError) {

@@ -7,6 +7,8 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 
+#include "VQDownloadLimit.h"
+#include "VQImageDecoder.h"
 #include "VQPaths.h"
 
 namespace {
@@ -49,9 +51,7 @@ QUrl VQImageDownloadCache::pendingUrlFor(const QWidget* view) const {
 
 QImage VQImageDownloadCache::cached(const QString& key) {
   if (const QImage* hit = memory_.object(key)) return *hit;
-  QFile file(diskPathForKey(key));
-  if (!file.open(QIODevice::ReadOnly)) return QImage();
-  QImage image = QImage::fromData(file.readAll());
+  QImage image = VQImageDecoder::decodeFile(diskPathForKey(key));
   if (!image.isNull()) memory_.insert(key, new QImage(image), costOf(image));
   return image;
 }
@@ -104,9 +104,10 @@ void VQImageDownloadCache::removeImage(const QUrl& url) {
 }
 
 void VQImageDownloadCache::fetch(const QUrl& url, const QString& key) {
-  if (downloads_.contains(key)) return;  // the download in flight serves every asker
+  if (downloads_.contains(key) || decoding_.contains(key)) return;  // the one in flight serves every asker
   QNetworkRequest request(url);
   QNetworkReply* reply = network_.get(request);
+  VQDownloadLimit::limit(reply, VQDownloadLimit::kImageBytes);
   downloads_.insert(key, reply);
   connect(reply, &QNetworkReply::finished, this, [this, reply, key] { finished(reply, key); });
 }
@@ -115,12 +116,17 @@ void VQImageDownloadCache::finished(QNetworkReply* reply, const QString& key) {
   reply->deleteLater();
   if (downloads_.value(key) == reply) downloads_.remove(key);
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  QImage image;
   QByteArray data;
-  if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-    data = reply->readAll();
-    image = QImage::fromData(data);
-  }
+  if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) data = reply->readAll();
+  // Askers that come while the picture is decoded wait with the others.
+  decoding_.insert(key);
+  VQImageDecoder::decodeLater(data, this, [this, key, data](const QImage& image) {
+    decoding_.remove(key);
+    decoded(key, data, image);
+  });
+}
+
+void VQImageDownloadCache::decoded(const QString& key, const QByteArray& data, const QImage& image) {
   const bool ok = !image.isNull();
   if (ok) {
     failed_.remove(key);

@@ -53,6 +53,7 @@ class VQImageDownloadCache : public QObject, public VQImageCache {
   QImage cached(const QString& key);
   void fetch(const QUrl& url, const QString& key);
   void finished(QNetworkReply* reply, const QString& key);
+  void decoded(const QString& key, const QByteArray& data, const QImage& image);
   void deliver(const QString& key, const QImage& image, bool ok, std::vector<Loader> loaders);
   void watch(QWidget* view);
 
@@ -60,6 +61,7 @@ class VQImageDownloadCache : public QObject, public VQImageCache {
   QCache<QString, QImage> memory_;
   QSet<QString> failed_;
   QHash<QString, QNetworkReply*> downloads_;
+  QSet<QString> decoding_;  // downloaded, picture still being decoded
   QHash<QString, std::vector<Loader>> loaders_;
   QHash<QWidget*, Waiter> waiting_;
   QSet<QWidget*> watched_;
