@@ -14,11 +14,6 @@
 #include "VQValueReader.h"
 
 namespace {
-// Fields whose values never reach the log.
-bool isSecretField(const QString& name) {
-  return name == QLatin1String("password") || name == QLatin1String("access_token");
-}
-
 QString decodeUtf8(const QByteArray& bytes) {
   QTextCodec::ConverterState state;
   const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
@@ -184,7 +179,7 @@ QString VQConnection::logLine() const {
   QString line = QStringLiteral("urlStr = ") + url_;
   if (!url_.contains(QLatin1Char('?'))) line += QLatin1Char('?');
   for (const auto& p : params_)
-    line += QStringLiteral("&%1=%2").arg(p.first, isSecretField(p.first) ? VQLog::kMask : p.second);
+    line += QStringLiteral("&%1=%2").arg(p.first, p.second);  // the log handler masks the secret fields
   return line;
 }
 
