@@ -143,8 +143,9 @@ void VQMessageDispatcher::readNotice(const QXmppMessage& stanza, const std::shar
   if (!stored || notice->fromUserId() == myUserId()) return;
   notice->updateIsReadWithContent();
   post(VQNote::MessageReadTypeNotification, notice);
-  for (const auto& m : notice->fetchAllMessageListWithUser(notice->fromUserId()))
-    if (m->messageId() == notice->content() && isReadAndDeleteMedia(*m)) m->deleteMessage();
+  // The read message, looked up by its id alone in the reader's conversation.
+  if (const auto read = findMessageWithUserId(notice->fromUserId(), notice->content()); read && isReadAndDeleteMedia(*read))
+    read->deleteMessage();
 }
 
 void VQMessageDispatcher::withdraw(const QXmppMessage& stanza, const std::shared_ptr<VQMessageObject>& message,

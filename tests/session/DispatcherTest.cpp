@@ -8,9 +8,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUuid>
 #include <QXmppClient.h>
 #include <QXmppUtils.h>
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
 
 #include "DESUtil.h"
 #include "LogCapture.h"
@@ -27,6 +30,7 @@
 #include "VQNotificationNames.h"
 #include "VQRoomObject.h"
 #include "VQRoomPool.h"
+#include "VQUserDb.h"
 #include "VQUserDefaults.h"
 #include "VQUserObject.h"
 #include "VQXMPP.h"
@@ -619,4 +623,41 @@ TEST_F(DispatcherTest, BodiesThatDoNotDecipherRaiseNoSocketError) {
   }
   EXPECT_EQ(log.count(QStringLiteral("Socket error")), 0) << log.text().toStdString();
   EXPECT_EQ(session().isLogined(), VQLoginStateOnline);
+}
+
+namespace {
+// Every statement SQLite runs on the database while it lives.
+class StatementTrace {
+ public:
+  explicit StatementTrace(SQLite::Database* db) : handle_(db ? db->getHandle() : nullptr) {
+    if (handle_) sqlite3_trace_v2(handle_, SQLITE_TRACE_STMT, &StatementTrace::record, this);
+  }
+  ~StatementTrace() {
+    if (handle_) sqlite3_trace_v2(handle_, 0, nullptr, nullptr);
+  }
+  QStringList statements;
+
+ private:
+  static int record(unsigned, void* self, void*, void* sql) {
+    static_cast<StatementTrace*>(self)->statements << QString::fromUtf8(static_cast<const char*>(sql));
+    return 0;
+  }
+  sqlite3* handle_;
+};
+}  // namespace
+
+TEST_F(DispatcherTest, ReadNoticeLooksUpTheReadMessageByItsIdAlone) {
+  startOnline();
+  for (int i = 0; i < 3; ++i) myStoredMessage(VQMessageType::kText, false);
+  const auto image = myStoredMessage(VQMessageType::kImage, true);
+  QStringList reads;
+  {
+    StatementTrace trace(VQUserDb::currentDb());
+    bob->sendChat(kMeBare, json({{"type", 26}, {"content", image->messageId()}, {"fromUserId", kPeer}}));
+    ASSERT_TRUE(settled(*bob));
+    reads = trace.statements.filter(QRegularExpression(QStringLiteral("^SELECT .*msg_%1").arg(kPeer)));
+  }
+  EXPECT_FALSE(stored(kPeer, image->messageId())) << "the read-and-delete image went";
+  ASSERT_FALSE(reads.isEmpty());
+  for (const QString& sql : reads) EXPECT_TRUE(sql.contains("messageId=?")) << sql.toStdString();
 }
