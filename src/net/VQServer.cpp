@@ -12,7 +12,6 @@
 #include <QMimeDatabase>
 #include <QSaveFile>
 #include <QUrl>
-#include <QWidget>
 
 #include "VQAlertService.h"
 #include "VQConstant.h"
@@ -202,7 +201,8 @@ void VQServer::doSaveImage(VQConnection* task) {
     if (decoded.isNull() || !writeAtomically(path, bytes)) return;
     QImage image = decoded;
     image.setDevicePixelRatio(2.0);
-    if (auto* widget = qobject_cast<QWidget*>(view.data())) VQImageCache::applyImage(widget, image);
+    // Only a view gets the picture: a receiver that is no widget wanted the file alone.
+    if (view && view->isWidgetType()) VQImageCache::applyImage(view, image);
   });
 }
 

@@ -5,7 +5,6 @@
 #include <QDebug>
 #include <QPointer>
 #include <QUrl>
-#include <QWidget>
 
 #include "VQClock.h"
 #include "VQConstant.h"
@@ -88,7 +87,7 @@ QString avatarAddress(const QVariant& userId, const char* size) {
       .arg(id);
 }
 
-void showAvatar(const QString& address, QWidget* imageView) {
+void showAvatar(const QString& address, QObject* imageView) {
   if (address.isEmpty() || !imageView) return;
   VQImageCache::current().setImageWithURL(imageView, QUrl(address), roomData::namedImage(QStringLiteral("avatar_normal")));
 }
@@ -133,7 +132,7 @@ void VQServer::doLoginOK(const QJsonObject& data, const VQUserPtr& user) {
   if (token.isString()) access_token_ = token.toString();
   saveDefaultSetting();
 
-  const QString userId = VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserId);
+  const QString userId = VQUserDefaults::myUserId();
   if (VQPaths::isSafeComponent(userId)) VQFileInfo::createDir(VQPaths::tmp() + QLatin1Char('/') + userId + QLatin1Char('/'));
 
   // Asking for the session makes it now when it does not exist yet; it signs in a second later.
@@ -224,7 +223,7 @@ void VQServer::whenSavedSessionRead(QObject* context, std::function<void()> done
 QString VQServer::smallAvatarAddress(const QVariant& userId) { return avatarAddress(userId, "t"); }
 QString VQServer::largeAvatarAddress(const QVariant& userId) { return avatarAddress(userId, "o"); }
 
-void VQServer::getHeadImageSmall(const QVariant& userId, QWidget* imageView) {
+void VQServer::getHeadImageSmall(const QVariant& userId, QObject* imageView) {
   const qint64 number = idNumber(userId);
   if (number >= 10000 && number < 10100) {
     if (imageView) VQImageCache::applyImage(imageView, roomData::namedImage(QStringLiteral("im_%1").arg(number)));
@@ -233,7 +232,7 @@ void VQServer::getHeadImageSmall(const QVariant& userId, QWidget* imageView) {
   showAvatar(smallAvatarAddress(userId), imageView);
 }
 
-void VQServer::getHeadImageLarge(const QVariant& userId, QWidget* imageView) {
+void VQServer::getHeadImageLarge(const QVariant& userId, QObject* imageView) {
   showAvatar(largeAvatarAddress(userId), imageView);
 }
 

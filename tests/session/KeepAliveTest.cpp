@@ -4,6 +4,7 @@
 #include <QXmppClient.h>
 
 #include "LogCapture.h"
+#include "Sentinel.h"
 #include "SessionTestBase.h"
 #include "VQKeepAlive.h"
 #include "VQXMPP.h"
@@ -105,7 +106,7 @@ TEST_F(KeepAliveTest, OneTimeoutThenAReplyDoesNotDisconnect) {
 
   missNextPing();
   EXPECT_EQ(session().pingTimeoutCount(), 1);
-  QTest::qWait(100);
+  ASSERT_TRUE(settleQueuedEvents());
   EXPECT_TRUE(online());
 }
 
@@ -122,6 +123,6 @@ TEST_F(KeepAliveTest, TimeoutCountStartsAtZeroAfterEveryLogin) {
 
   // so one timeout on the new stream does not disconnect it
   missNextPing();
-  QTest::qWait(100);
+  ASSERT_TRUE(settleQueuedEvents());
   EXPECT_TRUE(online());
 }

@@ -112,9 +112,10 @@ TEST_F(SendingTest, PeersReceiptDeliversOnceAndCopiesToTheOwnBareAddress) {
 
   // A repeated receipt finds nothing; the resend check that is still due stops at once.
   sendReceipt(*bob, m->messageId());
-  QTest::qWait(200);
+  ASSERT_TRUE(roundTrip(*bob));
   scheduler.advance(VQTimers::kResendCheckMs);
-  QTest::qWait(200);
+  ASSERT_TRUE(roundTrip(*bob));
+  ASSERT_TRUE(roundTrip(*watcher));
   EXPECT_EQ(spy.count(), 2);
   EXPECT_EQ(received(*watcher, m->messageId()), 1);
   EXPECT_EQ(received(*bob, m->messageId()), 1);
@@ -168,7 +169,7 @@ TEST_F(SendingTest, SilentPeerGetsFiveResendsThenTheMessageFailsOnce) {
   EXPECT_EQ(spy.names(), QStringList{VQNote::xmppSendTimeOutNotifaction});
   EXPECT_EQ(scheduler.pendingCount(), 0);
   EXPECT_EQ(scheduler.elapsedMs(), 6 * VQTimers::kResendCheckMs);
-  QTest::qWait(200);
+  ASSERT_TRUE(roundTrip(*bob));
   EXPECT_EQ(received(*bob, m->messageId()), 6);
 
   // A receipt that comes after the failure still counts.
@@ -221,7 +222,7 @@ TEST_F(SendingTest, ReadNoticeResentKeepsOnePoolEntryAndItsReceiptAppliesTheRead
 
   // Its resends end: the checks still due find it delivered.
   scheduler.advance(10 * VQTimers::kResendCheckMs);
-  QTest::qWait(200);
+  ASSERT_TRUE(roundTrip(*bob));
   EXPECT_EQ(received(*bob, notice->messageId()), 3);
   EXPECT_EQ(spy.count(), 1);
 }
@@ -262,7 +263,7 @@ TEST_F(SendingTest, RoomMessageReceiptSendsNoCopy) {
   EXPECT_EQ(session().poolSend().count(m->messageId()), 1u);
   // the room's own receipt (the service answers for the room)
   ASSERT_TRUE(waitFor([&] { return m->isSend() == VQSendState::kDelivered; }));
-  QTest::qWait(300);
+  ASSERT_TRUE(roundTrip(*watcher));
   EXPECT_EQ(received(*watcher, m->messageId()), 0);
 }
 
