@@ -30,6 +30,10 @@ QVariant scalar(SQLite::Database* db, const QString& sql, const QVariantList& bi
 // Rows changed by the last INSERT/UPDATE/DELETE on db.
 int changes(SQLite::Database* db);
 
+// A LIKE pattern matching text anywhere, for "LIKE ? ESCAPE '\\'": the text's own wildcards
+// (and the escape character) match only themselves.
+QString likeContaining(const QString& text);
+
 // A table name as a quoted identifier: in double quotes, any double quote inside doubled.
 QString quoted(const QString& name);
 

@@ -1,4 +1,5 @@
 #include <QBuffer>
+#include <QThreadPool>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -302,7 +303,8 @@ TEST_F(ServerCore, LargePicturesAreDecodedOffTheCallersThreadAndSmallOnesAtOnce)
     QObject gone;
     VQImageDecoder::decodeLater(png(2000, 2000), &gone, [&](const QImage&) { heard = true; });
   }
-  QTest::qWait(200);
+  QThreadPool::globalInstance()->waitForDone();
+  ASSERT_TRUE(settleQueuedEvents());
   EXPECT_FALSE(heard);
 }
 
