@@ -11,16 +11,16 @@
 #include "VQMessageObject.h"
 #include "VQMessageStore.h"
 #include "VQNotificationCenter.h"
+#include "VQNotificationNames.h"
 #include "VQRoomObject.h"
 #include "VQRoomPool.h"
-#include "memberData.h"
-#include "versionManage.h"
-#include "VQNotificationNames.h"
 #include "VQUserDefaults.h"
 #include "VQUserObject.h"
 #include "VQValueReader.h"
 #include "VQXMPP.h"
 #include "VQXmppAddress.h"
+#include "memberData.h"
+#include "versionManage.h"
 
 namespace {
 const QString& myUserId() { return VQUserDefaults::myUserId(); }
@@ -202,24 +202,25 @@ bool VQMessageDispatcher::isRoomSender(const QXmppMessage& stanza, const QString
                                        bool delayed) {
   const QString nick = QXmppUtils::jidToResource(stanza.from());
   const VQRoomPtr room = session_.roomPool() ? session_.roomPool()->getRoom(roomId) : nullptr;
-  const QString realJid = room ? room->realJidOf(nick) : QString();
-  if (!realJid.isEmpty()) {
+  // A live message comes from an occupant in the room now; where the room shows who that is, the
+  // body must name that user.
+  if (room && !delayed && room->showsRealJids()) {
+    const QString realJid = room->realJidOf(nick);
     const QString expected = VQXmppAddress::user(claimed, versionManage::current().XMPPDomain()).toLower();
-    if (realJid == expected) return true;
-    dropped(stanza, QStringLiteral("the occupant %1 is %2, not %3").arg(nick, realJid, claimed));
+    if (!realJid.isEmpty() && realJid == expected) return true;
+    dropped(stanza, QStringLiteral("the occupant %1 is %2, not %3")
+                        .arg(nick, realJid.isEmpty() ? QStringLiteral("unknown") : realJid, claimed));
     return false;
   }
-  if (room && room->showsRealJids() && !delayed) {
-    // An occupant that speaks is in the room, and this room shows who its occupants are.
-    dropped(stanza, QStringLiteral("no address is known for the occupant ") + nick);
-    return false;
+  // Rooms that hide their occupants' addresses, and the history a room replays (which keeps only
+  // the occupant's nick, not who held it then), leave the nick, which is the member's user id.
+  if (room) {
+    const QString kind = delayed ? QStringLiteral("history") : QStringLiteral("anonymous");
+    if (room->firstFallbackNotice(kind))
+      qInfo().noquote() << QStringLiteral("room %1: %2; senders are checked by their nick")
+                               .arg(roomId, delayed ? QStringLiteral("its history carries no real addresses")
+                                                    : QStringLiteral("the room does not show real addresses"));
   }
-  // Rooms that hide their occupants' addresses (and the history of occupants gone before we came)
-  // leave only the nick, which is the member's user id.
-  if (room && room->firstFallbackNotice(room->showsRealJids() ? QStringLiteral("history") : QStringLiteral("anonymous")))
-    qInfo().noquote() << QStringLiteral("room %1: %2; senders are checked by their nick")
-                             .arg(roomId, room->showsRealJids() ? QStringLiteral("history from occupants no longer here")
-                                                                : QStringLiteral("the room does not show real addresses"));
   if (nick == claimed) return true;
   dropped(stanza, QStringLiteral("the occupant %1 claims to be %2").arg(nick, claimed));
   return false;

@@ -265,8 +265,6 @@ bool VQRoomObject::isFromRoom(const QString& from) const {
   return !fullJid_.isEmpty() && QXmppUtils::jidToBareJid(from).compare(fullJid_, Qt::CaseInsensitive) == 0;
 }
 
-QString VQRoomObject::realJidOf(const QString& nick) const { return realJids_.value(nick); }
-
 bool VQRoomObject::firstFallbackNotice(const QString& kind) {
   if (fallbackNotices_.contains(kind)) return false;
   fallbackNotices_.insert(kind);
@@ -278,13 +276,13 @@ void VQRoomObject::noteOccupant(const QDomElement& presence, const QDomElement& 
   if (nick.isEmpty()) return;
   if (presence.attribute(QStringLiteral("type")) == QLatin1String("unavailable")) {
     present_.remove(nick);
+    realJids_.remove(nick);
     return;
   }
   if (!presence.attribute(QStringLiteral("type")).isEmpty()) return;  // an error, not an occupant
   present_.insert(nick);
   const QDomElement item = mucUser.firstChildElement(QStringLiteral("item"));
   const QString jid = QXmppUtils::jidToBareJid(item.attribute(QStringLiteral("jid")));
-  // A presence without an address leaves the one shown before: rooms show them or do not.
   if (!jid.isEmpty()) {
     realJids_.insert(nick, jid.toLower());
     if (!own) showsRealJids_ = true;

@@ -80,9 +80,9 @@ class VQRoomObject : public QObject {
   void setDelegate(QObject* delegate) { delegate_ = delegate; }
 
   // ---- who is behind a nick ----
-  // The real bare address the room showed for that nick in its presences since our join (an
-  // occupant who left keeps the address it had), or a null text when the room showed none.
-  QString realJidOf(const QString& nick) const;
+  // The real bare address the room shows for the occupant with that nick, or a null text when
+  // the nick is not in the room or the room shows us no address.
+  QString realJidOf(const QString& nick) const { return realJids_.value(nick); }
   // True while the nick is in the room.
   bool hasOccupant(const QString& nick) const { return present_.contains(nick); }
   // True once the room showed us a real address of an occupant other than ourselves, or told us
@@ -130,7 +130,7 @@ class VQRoomObject : public QObject {
   QString nickName_;
   QString fullJid_;
   QString destroyIqId_;
-  QHash<QString, QString> realJids_;  // nick -> real bare address, as last shown
+  QHash<QString, QString> realJids_;  // nick -> real bare address, for the occupants now
   QSet<QString> present_;             // nicks in the room now
   QSet<QString> fallbackNotices_;
   bool showsRealJids_ = false;
