@@ -20,6 +20,7 @@
 #include <string>
 
 #include "BenchEnvironment.h"
+#include "BenchRatio.h"
 #include "VQMessageObject.h"
 #include "VQSql.h"
 #include "VQUserDb.h"
@@ -140,26 +141,6 @@ BENCHMARK(BM_Page0Of100k)->MinTime(1.0);
 BENCHMARK(BM_Page50Of100k)->MinTime(1.0);
 
 // Keeps the mean real time of every run, so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> ns;
-};
-
-bool ratio(const RatioReporter& r, const char* label, const char* a, const char* b, double limit) {
-  const auto ia = r.ns.find(a), ib = r.ns.find(b);
-  if (ia == r.ns.end() || ib == r.ns.end() || ib->second <= 0) return true;  // filtered out
-  const double value = ia->second / ib->second;
-  const bool ok = value <= limit;
-  std::printf("%-44s %6.2f  (limit %.1f)  %s\n", label, value, limit, ok ? "ok" : "TOO SLOW");
-  return ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
