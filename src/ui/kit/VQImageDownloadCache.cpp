@@ -110,10 +110,15 @@ void VQImageDownloadCache::fetch(const QUrl& url, const QString& key) {
   VQDownloadLimit::limit(reply, VQDownloadLimit::kImageBytes);
   downloads_.insert(key, reply);
   connect(reply, &QNetworkReply::finished, this, [this, reply, key] { finished(reply, key); });
+  QPointer<QNetworkReply> guard(reply);
+  timeouts_.insert(reply, VQScheduler::current().schedule(kTimeoutMs, [guard] {
+    if (guard) guard->abort();
+  }, reply));
 }
 
 void VQImageDownloadCache::finished(QNetworkReply* reply, const QString& key) {
   reply->deleteLater();
+  if (const VQScheduler::TaskId timeout = timeouts_.take(reply)) VQScheduler::current().cancel(timeout);
   if (downloads_.value(key) == reply) downloads_.remove(key);
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   QByteArray data;

@@ -6,6 +6,10 @@
 // so no part of the address chooses where a file is written. Only http and https are fetched.
 // An address whose download failed is not asked again by loadImage() unless the caller wants a
 // retry; a view (setImageWithURL) always asks again.
+//
+// Pictures come from peers' messages: a download larger than kMaxDownloadBytes, or one that takes
+// longer than kTimeoutMs, is aborted, and a picture is decoded only when its header names a size
+// within the picture limits (large ones on a worker thread).
 
 #include <QCache>
 #include <QHash>
@@ -18,19 +22,30 @@
 
 #include <vector>
 
+#include "VQDownloadLimit.h"
 #include "VQImageCache.h"
+#include "VQImageDecoder.h"
+#include "VQScheduler.h"
 
 class QNetworkReply;
 
 class VQImageDownloadCache : public QObject, public VQImageCache {
   Q_OBJECT
  public:
+  static constexpr qint64 kMaxDownloadBytes = VQDownloadLimit::kImageBytes;
+  static constexpr qint64 kMaxPixels = VQImageDecoder::kMaxPixels;
+  static constexpr int kTimeoutMs = 30000;
+
   explicit VQImageDownloadCache(QObject* parent = nullptr);
   ~VQImageDownloadCache() override;
 
   void setImageWithURL(QObject* view, const QUrl& url, const QImage& placeholder) override;
   void loadImage(const QUrl& url, QObject* context, Done done, bool retryFailed = false) override;
   void removeImage(const QUrl& url) override;
+
+  // The picture in bytes, or a null image when they are no picture or name a size beyond the
+  // picture limits (checked from the header, before anything is decoded: VQImageDecoder).
+  static QImage decodeBounded(const QByteArray& bytes) { return VQImageDecoder::decode(bytes); }
 
   // The file an address is kept in (it may not exist).
   static QString diskPathFor(const QUrl& url);
@@ -62,6 +77,7 @@ class VQImageDownloadCache : public QObject, public VQImageCache {
   QSet<QString> failed_;
   QHash<QString, QNetworkReply*> downloads_;
   QSet<QString> decoding_;  // downloaded, picture still being decoded
+  QHash<QNetworkReply*, VQScheduler::TaskId> timeouts_;
   QHash<QString, std::vector<Loader>> loaders_;
   QHash<QObject*, Waiter> waiting_;
   QSet<QObject*> watched_;
