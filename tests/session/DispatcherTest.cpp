@@ -84,6 +84,17 @@ class DispatcherTest : public SessionTestBase {
     row.userNickname = "Team";
     ASSERT_TRUE(row.insertRoom());
   }
+  QString addressOf(const QString& room) const { return room + "@muc." + prosody->domain(); }
+  // A room of bob's, saved as one of ours and joined; null (with a failure) when the join fails.
+  VQRoomPtr joinedRoomWithBob(const QString& room) {
+    roomWithBob(room, addressOf(room));
+    VQRoomPtr joined = session().roomPool()->joinRoom(room, "Team", true);
+    if (!waitFor([&] { return joined->isConnected(); })) {
+      ADD_FAILURE() << "the room was not joined";
+      return nullptr;
+    }
+    return joined;
+  }
   static VQUserPtr contact(const QString& id) { return VQUserObject::sharedInstance()->getUserById(id); }
   // A message of mine to bob, stored as the chat window stores it.
   VQMessagePtr myStoredMessage(int type, bool readDelete) {
@@ -344,10 +355,9 @@ TEST_F(DispatcherTest, TypingInAChatOnlyPosts) {
 TEST_F(DispatcherTest, RoomMessagesAreStoredUnansweredAndA904NamingMeRemovesTheRoom) {
   startOnline();
   const QString room = newId();
-  const QString roomAddress = room + "@muc." + prosody->domain();
-  ASSERT_NO_FATAL_FAILURE(roomWithBob(room, roomAddress));
-  VQRoomPtr joined = session().roomPool()->joinRoom(room, "Team", true);
-  ASSERT_TRUE(waitFor([&] { return joined->isConnected(); }));
+  const QString roomAddress = addressOf(room);
+  const VQRoomPtr joined = joinedRoomWithBob(room);
+  ASSERT_TRUE(joined);
 
   const QString text = bob->sendGroupchat(roomAddress, json(textBody("hi all")));
   // A room member who claims to be someone else.
@@ -493,10 +503,9 @@ TEST_F(DispatcherTest, OneToOneMessagesStayInTheConversationOfTheirAddresses) {
 TEST_F(DispatcherTest, RoomControlCountsOnlyFromTheRoomItNamesOrOneToOneFromItsOwner) {
   startOnline();
   const QString room = newId();
-  const QString roomAddress = room + "@muc." + prosody->domain();
-  ASSERT_NO_FATAL_FAILURE(roomWithBob(room, roomAddress));
-  VQRoomPtr joined = session().roomPool()->joinRoom(room, "Team", true);
-  ASSERT_TRUE(waitFor([&] { return joined->isConnected(); }));
+  const QString roomAddress = addressOf(room);
+  const VQRoomPtr joined = joinedRoomWithBob(room);
+  ASSERT_TRUE(joined);
   // Another room of ours, with bob a plain member of it, and a conversation with carol.
   const QString other = newId();
   VQUserObject otherRow;
@@ -552,7 +561,7 @@ TEST_F(DispatcherTest, RoomControlCountsOnlyFromTheRoomItNamesOrOneToOneFromItsO
 TEST_F(DispatcherTest, RoomSenderIsTheUserBehindTheOccupantNotItsNick) {
   startOnline();
   const QString room = newId();
-  const QString roomAddress = room + "@muc." + prosody->domain();
+  const QString roomAddress = addressOf(room);
   // Our room, made and configured by us.
   VQRoomPtr made = session().roomPool()->createRoom(room, "Team");
   ASSERT_TRUE(waitFor([&] { return made->isConnected(); }));
@@ -585,11 +594,10 @@ TEST_F(DispatcherTest, RoomSenderIsTheUserBehindTheOccupantNotItsNick) {
 TEST_F(DispatcherTest, RoomWithoutRealAddressesKeepsTheNickRuleAndSaysSoOnce) {
   startOnline();
   const QString room = newId();
-  const QString roomAddress = room + "@muc." + prosody->domain();
-  ASSERT_NO_FATAL_FAILURE(roomWithBob(room, roomAddress));  // bob's room: addresses for moderators only
+  const QString roomAddress = addressOf(room);
   LogCapture log;
-  VQRoomPtr joined = session().roomPool()->joinRoom(room, "Team", true);
-  ASSERT_TRUE(waitFor([&] { return joined->isConnected(); }));
+  const VQRoomPtr joined = joinedRoomWithBob(room);  // bob's room: addresses for moderators only
+  ASSERT_TRUE(joined);
   EXPECT_FALSE(joined->showsRealJids());
   const QString first = bob->sendGroupchat(roomAddress, json(textBody("one")));
   const QString second = bob->sendGroupchat(roomAddress, json(textBody("two")));
