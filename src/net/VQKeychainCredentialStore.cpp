@@ -1,68 +1,45 @@
 #include "VQKeychainCredentialStore.h"
 
-#include <QDebug>
-#include <QPointer>
-#include <QTimer>
+#include <functional>
 
-#include <memory>
+#include "VQModule.h"
 
-#include <qt5keychain/keychain.h>
+// qtkeychain lives in the module "vqkeychain" (keychain/VQKeychainJobs.cpp), loaded on first use.
+// Without the module nothing is remembered and every call fails, as without a Secret Service.
+namespace {
+const char* const kModule = "vqkeychain";
+enum Kind { kRead = 0, kWrite = 1, kRemove = 2 };
+using Done = std::function<void(bool ok, const QString& secret)>;
+}  // namespace
 
 VQKeychainCredentialStore::VQKeychainCredentialStore(const QString& service, int guardMs)
     : service_(service), guardMs_(guardMs) {}
 
-void VQKeychainCredentialStore::run(QKeychain::Job* job, std::function<void(QKeychain::Job*)> finished) {
-  job->setAutoDelete(true);
-  job->setInsecureFallback(false);
-  // Whichever comes first, the job's end or the guard, answers; the other is ignored.
-  auto answer = std::make_shared<std::function<void(QKeychain::Job*)>>(std::move(finished));
-  auto* guard = new QTimer(this);
-  guard->setSingleShot(true);
-  QObject::connect(job, &QKeychain::Job::finished, this, [answer, guard](QKeychain::Job* ended) {
-    guard->deleteLater();
-    if (auto f = std::exchange(*answer, nullptr)) f(ended);
-  });
-  // A guard against a Secret Service that never answers, not a timer of the client's design.
-  QObject::connect(guard, &QTimer::timeout, this, [answer, guard] {
-    guard->deleteLater();
-    if (auto f = std::exchange(*answer, nullptr)) {
-      qWarning().noquote() << "credential store: the Secret Service did not answer";
-      f(nullptr);
-    }
-  });
-  guard->start(guardMs_);
-  job->start();
+void VQKeychainCredentialStore::start(int kind, const QString& name, const QString& secret,
+                                      std::function<void(bool, const QString&)> done) {
+  using Start = void (*)(int, const QString&, const QString&, const QString&, int, QObject*, const Done&);
+  static const Start f = VQModule::resolve<Start>(kModule, "vqKeychainStart");
+  if (!f) {
+    done(false, QString());
+    return;
+  }
+  f(kind, service_, name, secret, guardMs_, this, done);
 }
 
 void VQKeychainCredentialStore::write(const QString& name, const QString& secret, WriteDone done) {
-  auto* job = new QKeychain::WritePasswordJob(service_);
-  job->setKey(name);
-  job->setTextData(secret);
-  run(job, [name, done](QKeychain::Job* j) {
-    const bool ok = j && j->error() == QKeychain::NoError;
-    if (j && !ok) qWarning().noquote() << "credential store: could not keep" << name << "-" << j->errorString();
+  start(kWrite, name, secret, [done](bool ok, const QString&) {
     if (done) done(ok);
   });
 }
 
 void VQKeychainCredentialStore::read(const QString& name, ReadDone done) {
-  auto* job = new QKeychain::ReadPasswordJob(service_);
-  job->setKey(name);
-  run(job, [name, done](QKeychain::Job* j) {
-    std::optional<QString> secret;
-    if (j && j->error() == QKeychain::NoError) {
-      secret = static_cast<QKeychain::ReadPasswordJob*>(j)->textData();
-    } else if (j && j->error() != QKeychain::EntryNotFound) {
-      qWarning().noquote() << "credential store: could not read" << name << "-" << j->errorString();
-    }
-    if (done) done(secret);
+  start(kRead, name, QString(), [done](bool ok, const QString& secret) {
+    if (done) done(ok ? std::optional<QString>(secret) : std::nullopt);
   });
 }
 
 void VQKeychainCredentialStore::remove(const QString& name, WriteDone done) {
-  auto* job = new QKeychain::DeletePasswordJob(service_);
-  job->setKey(name);
-  run(job, [done](QKeychain::Job* j) {
-    if (done) done(j && j->error() == QKeychain::NoError);
+  start(kRemove, name, QString(), [done](bool ok, const QString&) {
+    if (done) done(ok);
   });
 }

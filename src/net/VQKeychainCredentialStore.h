@@ -10,11 +10,9 @@
 #include <QObject>
 #include <QString>
 
-#include "VQCredentialStore.h"
+#include <functional>
 
-namespace QKeychain {
-class Job;
-}
+#include "VQCredentialStore.h"
 
 class VQKeychainCredentialStore : public QObject, public VQCredentialStore {
   Q_OBJECT
@@ -27,8 +25,8 @@ class VQKeychainCredentialStore : public QObject, public VQCredentialStore {
   void remove(const QString& name, WriteDone done = {}) override;
 
  private:
-  // Starts the job; finished runs once, with the job when it ended or nullptr when the guard ran out.
-  void run(QKeychain::Job* job, std::function<void(QKeychain::Job*)> finished);
+  // Starts one job of the module; done runs once, with the result, or a failure without the module.
+  void start(int kind, const QString& name, const QString& secret, std::function<void(bool, const QString&)> done);
 
   QString service_;
   int guardMs_;

@@ -144,6 +144,8 @@ class VQServer : public QObject, public VQConnectionDelegate {
   bool savedSessionRead() const { return secretsPending_ == 0; }
   // Runs done once the saved secrets are in (at once when they are), unless context is gone.
   void whenSavedSessionRead(QObject* context, std::function<void()> done);
+  // True when the setting "specialAccountTelephone" is not empty and is telephone.
+  static bool isSpecialAccount(const QString& telephone);
 
   // The avatar addresses of a user id (text or number).
   static QString smallAvatarAddress(const QVariant& userId);

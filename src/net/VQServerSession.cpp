@@ -27,11 +27,12 @@ namespace {
 // installation left in the user defaults moves into the credential store; it never stays in the
 // settings file.
 void readSecret(const QString& key, std::function<void(const QString&)> done) {
-  VQCredentialStore::current().read(key, [key, done](std::optional<QString> secret) {
-    if (secret) {
-      done(*secret);
-      return;
-    }
+  VQUserDefaults& defaults = VQUserDefaults::standard();
+  // Secrets are kept together with the account they belong to (saveDefaultSetting): with no saved
+  // account there is none to read, and a first launch need not start the Secret Service client.
+  const bool accountSaved =
+      defaults.contains(VQDefaultsKey::myUserLoginName) || defaults.contains(VQDefaultsKey::myUserId);
+  auto fromDefaults = [key, done] {
     VQUserDefaults& defaults = VQUserDefaults::standard();
     if (!defaults.contains(key)) {
       done(QString());
@@ -42,6 +43,16 @@ void readSecret(const QString& key, std::function<void(const QString&)> done) {
     defaults.synchronize();
     if (!legacy.isEmpty()) VQCredentialStore::current().write(key, legacy);
     done(legacy);
+  };
+  if (!accountSaved) {
+    fromDefaults();
+    return;
+  }
+  VQCredentialStore::current().read(key, [done, fromDefaults](std::optional<QString> secret) {
+    if (secret)
+      done(*secret);
+    else
+      fromDefaults();
   });
 }
 
@@ -143,6 +154,14 @@ void VQServer::doLoginOK(const QJsonObject& data, const VQUserPtr& user) {
         if (VQSessionControl* session = VQSessionControl::current()) session->login();
       },
       this);
+
+  // The special account keeps its phone list with it (its own telePhone table).
+  if (isSpecialAccount(myself_->telephone)) myself_->phoneDic = myself_->getPhoneDic();
+}
+
+bool VQServer::isSpecialAccount(const QString& telephone) {
+  const QString special = VQUserDefaults::standard().stringForKey(VQDefaultsKey::specialAccountTelephone);
+  return !special.isEmpty() && special == telephone;
 }
 
 void VQServer::doSaveUser(const QJsonObject& data) {

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QXmppMessage.h>
 #include <QXmppUtils.h>
 
@@ -14,6 +15,8 @@
 #include "VQNotificationNames.h"
 #include "VQRoomObject.h"
 #include "VQRoomPool.h"
+#include "VQStoreBurst.h"
+#include "VQUserDb.h"
 #include "VQUserDefaults.h"
 #include "VQUserObject.h"
 #include "VQValueReader.h"
@@ -55,6 +58,14 @@ bool speaksForRoom(const QString& userId, const QString& roomJid) {
 
 VQMessageDispatcher::VQMessageDispatcher(VQXMPP& session) : session_(session) {}
 
+void VQMessageDispatcher::answerOnceCommitted(const QXmppMessage& stanza) {
+  if (!stanza.isReceiptRequested()) return;
+  QPointer<VQXMPP> session(&session_);
+  VQStoreBurst::sharedInstance().afterCommit([session, stanza] {
+    if (session) session->sendMsgReceipt(stanza);
+  });
+}
+
 void VQMessageDispatcher::didReceiveMessage(const QXmppMessage& stanza) {
   const QString stanzaId = stanza.id();
   const QString fromId = VQXMPP::getUserId(stanza.from());
@@ -74,6 +85,8 @@ void VQMessageDispatcher::didReceiveMessage(const QXmppMessage& stanza) {
     dropped(stanza, QStringLiteral("a room message from outside the room service"));
     return;
   }
+  // Everything this read of the stream brings is stored in one transaction.
+  VQStoreBurst::sharedInstance().begin(VQUserDb::currentDb());
 
   const QJsonObject body = json.object();
   auto message = std::make_shared<VQMessageObject>();
@@ -129,7 +142,6 @@ void VQMessageDispatcher::didReceiveMessage(const QXmppMessage& stanza) {
 
 void VQMessageDispatcher::readNotice(const QXmppMessage& stanza, const std::shared_ptr<VQMessageObject>& notice,
                                      bool group, const QString& roomId) {
-  session_.sendMsgReceipt(stanza);
   VQStoreResult stored;
   if (group) {
     notice->setIsGroup(true);
@@ -138,6 +150,8 @@ void VQMessageDispatcher::readNotice(const QXmppMessage& stanza, const std::shar
   } else {
     stored = notice->insert();
   }
+  if (stored.failed()) return;  // unanswered: the sender's resend brings it again
+  answerOnceCommitted(stanza);
   // A notice seen before was applied then; a room hands our own notices back: they are kept, not
   // applied again.
   if (!stored.stored() || notice->fromUserId() == myUserId()) return;
@@ -157,7 +171,7 @@ void VQMessageDispatcher::withdraw(const QXmppMessage& stanza, const std::shared
     notice->setIsGroup(true);
     message->setToUserId(roomId);
   } else {
-    session_.sendMsgReceipt(stanza);
+    answerOnceCommitted(stanza);
   }
   notice->setType(VQMessageType::kRemind);
   notice->setContent(message->fromUserName() + VQConstant::L(QStringLiteral("VQ_OtherWithdraw")));
@@ -178,22 +192,26 @@ void VQMessageDispatcher::withdraw(const QXmppMessage& stanza, const std::shared
 }
 
 void VQMessageDispatcher::chat(const QXmppMessage& stanza, const std::shared_ptr<VQMessageObject>& message) {
-  session_.sendMsgReceipt(stanza);
   const int type = message->type();
   if (type == VQMessageType::kTyping) {
+    answerOnceCommitted(stanza);
     post(VQNote::kXMPPMessageEnteringNotification, message);
     return;
   }
   if (message->isAddFriendMsg()) {
+    answerOnceCommitted(stanza);
     doReceiveFriendRequest(message);
     return;
   }
   if (type == VQMessageType::kFileUpload || type == VQMessageType::kFileDelete || type == VQMessageType::kFileDownload) {
+    answerOnceCommitted(stanza);
     message->doGroupFileMsg();
     return;
   }
   // A known id is refused by the store but still refreshes the row and is announced again.
-  if (message->insert().failed()) return;  // nothing to show: the sender's resend tries again
+  // Nothing is shown or answered for a message that could not be stored: the sender resends it.
+  if (message->insert().failed()) return;
+  answerOnceCommitted(stanza);
   message->updateLastSend(1);
   message->notifyNewMsg();
 }

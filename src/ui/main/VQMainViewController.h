@@ -38,6 +38,8 @@ enum VQShowType : unsigned {
 
 class VQMainViewController : public VQBaseViewController, public VQServerResult {
   Q_OBJECT
+  // Screens of other folders read the chosen tab through the property system.
+  Q_PROPERTY(unsigned showType READ showType)
  public:
   // Left bar colours.
   static inline const QColor kLeftBarColor{250, 253, 255};

@@ -55,8 +55,6 @@ class VQMessageViewController : public VQBaseViewController,
   static inline const QColor kBackgroundColor{249, 253, 255};
   static constexpr int kStripHeight = 30;
   static constexpr int kMyGroupsPageSize = 1000;
-  // The account whose new friends are announced elsewhere: no "added" alert for it.
-  static inline const QString kQuietFriendTelephone = QStringLiteral("10000000000");
 
   explicit VQMessageViewController(VQMainViewController* owner, QWidget* parent = nullptr);
   ~VQMessageViewController() override;

@@ -4,6 +4,7 @@
 #include "VQAlertService.h"
 #include "VQConstant.h"
 #include "VQMessageViewController.h"
+#include "VQReceiptAlerts.h"
 #include "VQRoomPool.h"
 #include "VQRoomRemind.h"
 #include "VQServer.h"
@@ -12,7 +13,8 @@
 #include "memberData.h"
 
 namespace {
-void alertKey(const QString& key) { VQAlertService::current().showAlert(VQConstant::L(key)); }
+// The contacts list reacts to the same receipts: each gives one alert.
+void alertKey(const VQMessageObject& m, const QString& key) { VQReceiptAlerts::showOnce(m, key); }
 
 // Friend-protocol codes this list reacts to.
 constexpr int kSayHello = 500;
@@ -34,38 +36,38 @@ void VQMessageViewController::newReceipt(const VQNotification& note) {
   const VQUserPtr contact = mine ? userObj_->user : nullptr;
   VQXMPP& session = VQXMPP::sharedInstance();
   switch (m->type()) {
-    case kSayHello: alertKey(QStringLiteral("VQAlert_SayHiOK")); break;
+    case kSayHello: alertKey(*m, QStringLiteral("VQAlert_SayHiOK")); break;
     case kBlacklisted:
       if (!contact) break;
       contact->status = VQFriendStatus::kBlack;
       session.addToBlackList(contact->userId);
       contact->update();
-      alertKey(QStringLiteral("VQAlert_AddBlackList"));
+      alertKey(*m, QStringLiteral("VQAlert_AddBlackList"));
       showMyGroupsOrReload();
       break;
     case kFollowCancelled:
       if (!contact) break;
       contact->status = VQFriendStatus::kNone;
       VQMessageObject::msgWithFriendStatus(contact->userId, VQFriendStatus::kNone);
-      alertKey(QStringLiteral("VQAlert_CencalFollow"));
+      alertKey(*m, QStringLiteral("VQAlert_CencalFollow"));
       break;
     case kFriendDeleted:
       if (!contact) break;
       contact->status = VQFriendStatus::kNone;
-      alertKey(QStringLiteral("VQAlert_DeleteFirend"));
+      alertKey(*m, QStringLiteral("VQAlert_DeleteFirend"));
       showMyGroupsOrReload();
       break;
     case kUnblacklisted:
       if (!contact) break;
       contact->status = VQFriendStatus::kFriend;
       session.removeFromBlackList(contact->userId);
-      alertKey(QStringLiteral("VQAlert_MoveBlackList"));
+      alertKey(*m, QStringLiteral("VQAlert_MoveBlackList"));
       VQMessageObject::msgWithFriendStatus(contact->userId, VQFriendStatus::kFriend);
       showAllGroupsOrReload();
       break;
     case kBecameFriends: {
       const VQUserPtr& me = VQServer::current().myself();
-      if (!me || me->telephone != kQuietFriendTelephone) alertKey(QStringLiteral("VQFriendObject_AddedFriend"));
+      if (!me || !VQServer::isSpecialAccount(me->telephone)) alertKey(*m, QStringLiteral("VQFriendObject_AddedFriend"));
       break;
     }
     default: break;

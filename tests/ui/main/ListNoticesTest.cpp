@@ -12,6 +12,7 @@
 #include "VQRoomPool.h"
 #include "VQRoomRemind.h"
 #include "VQServer.h"
+#include "VQUserDefaults.h"
 #include "VQXMPP.h"
 #include "memberData.h"
 
@@ -148,7 +149,8 @@ TEST_F(ListNoticesTest, FriendReceiptsChangeTheCurrentRowsContactAndAlertInEvery
 
 TEST_F(ListNoticesTest, TheSpecialAccountGetsNoAlertForANewFriend) {
   load();
-  VQServer::current().myself()->telephone = VQMessageViewController::kQuietFriendTelephone;
+  VQUserDefaults::standard().setObject(VQDefaultsKey::specialAccountTelephone, QStringLiteral("10000000000"));
+  VQServer::current().myself()->telephone = QStringLiteral("10000000000");
   VQNotificationCenter::defaultCenter().post(VQNote::xmppReceiptNotifaction, friendMessage(508, kBobId));
   EXPECT_TRUE(alerts.texts().isEmpty());
   // Receipts of other messages are not this list's business.
