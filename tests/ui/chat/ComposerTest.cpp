@@ -254,3 +254,18 @@ TEST_F(Composer, AnOfflineSessionRefusesATextWithOneAlertAndStoresNothing) {
   EXPECT_TRUE(sentMedia().empty());
   EXPECT_EQ(pane->array().size(), 0u);
 }
+
+TEST_F(Composer, ARecordedClipIsStoredUnderItsNameAndSentAfterItsUpload) {
+  open(person(kBob, "Bob"));
+  const QString amr = file("rec_1700000000.amr", "#!AMR\n");
+  const VQMessagePtr m = pane->sendVoice(amr, 7);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->type(), VQMessageType::kVoice);
+  EXPECT_EQ(m->content(), "rec_1700000000");
+  EXPECT_EQ(m->timeLen(), 7);
+  ASSERT_EQ(pane->array().size(), 1u);
+  ASSERT_TRUE(waitFor([&] { return sentMedia().size() == 1; }));
+  EXPECT_TRUE(sentMedia()[0]->content().startsWith(api.mediaUrl()));
+  EXPECT_EQ(sentMedia()[0]->fileName(), "rec_1700000000.amr");
+  EXPECT_EQ(api.lastRequest("upload/UploadServlet")->filePart()->fileName, "rec_1700000000.amr");
+}
