@@ -236,6 +236,7 @@ TEST_F(Composer, PickingAFaceReplacesTheSelectionAndThePanelStartsAgainOnItsFirs
   EXPECT_EQ(EmojiTextAttachment::getPlainString(*composer->document()), "hello [grin]");
   EXPECT_EQ(composer->textCursor().position(), 7) << "the caret stands after the face";
   EXPECT_EQ(QTextCursor(composer->document()).charFormat().font().pixelSize(), 13);
+  save(pane->bottomView()->grab().toImage(), QStringLiteral("composer-face.png"));
   // Closed on the third page, opened again on the first.
   click(pane->bottomView()->faceBtn());
   click(panel->pageControl()->cells()[2]);
