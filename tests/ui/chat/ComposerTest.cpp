@@ -270,3 +270,16 @@ TEST_F(Composer, ARecordedClipIsStoredUnderItsNameAndSentAfterItsUpload) {
   EXPECT_EQ(sentMedia()[0]->fileName(), "rec_1700000000.amr");
   EXPECT_EQ(api.lastRequest("upload/UploadServlet")->filePart()->fileName, "rec_1700000000.amr");
 }
+
+TEST_F(Composer, AFileThatCannotBeReadIsNoMessageAndTheAlertNamesIt) {
+  // Root reads every ordinary file, so the test uses one the kernel keeps from this process.
+  const QString unreadable = QStringLiteral("/proc/1/environ");
+  QFile probe(unreadable);
+  if (!QFileInfo(unreadable).isFile() || probe.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no unreadable file here";
+  open(person(kBob, "Bob"));
+  drop({QUrl::fromLocalFile(unreadable), QUrl::fromLocalFile(file("fine.txt", "ok"))});
+  ASSERT_EQ(alerts.alerts.size(), 1u);
+  EXPECT_TRUE(alerts.alerts[0].text.contains(QStringLiteral("environ")));
+  ASSERT_EQ(pane->array().size(), 1u) << "only the readable file became a message";
+  EXPECT_EQ(QFileInfo(pane->array()[0]->fileName()).fileName(), "fine.txt");
+}
