@@ -542,7 +542,10 @@ void VQChatViewController::findFile() {
   auto* dialog = new QFileDialog(this);
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  connect(dialog, &QFileDialog::urlSelected, this, [this](const QUrl& url) { readFileUrl({url}); });
+  dialog->setObjectName(QStringLiteral("filePicker"));
+  // Qt's own dialog reports a pick only as a file name (urlSelected comes from native dialogs alone).
+  connect(dialog, &QFileDialog::fileSelected, this,
+          [this](const QString& path) { readFileUrl({QUrl::fromLocalFile(path)}); });
   dialog->open();
 }
 
