@@ -136,6 +136,7 @@ void VQChatViewController::voiceRecordVC(VQVoiceRecordViewController*, bool star
 
 void VQChatViewController::startRecord() {
   pathURL_ = VQFileInfo::getUUIDFileName(QStringLiteral("wav"));
+  if (!pathURL_.isEmpty()) VQFileInfo::createDir(QFileInfo(pathURL_).absolutePath());
   delete audioRecorder_;
   audioRecorder_ = new VQVoiceRecorder(this);
   if (voiceRecordVC_) voiceRecordVC_->setRecorder(audioRecorder_);
@@ -211,9 +212,7 @@ QUrl VQChatViewController::fileUrlToOpen(const QString& content) {
   // A peer's message names the address: only files of our own file server are opened.
   const QUrl server(versionManage::current().downloadUrl());
   if (server.isValid() && !server.host().isEmpty()) {
-    if (url.scheme() != server.scheme() || url.host().compare(server.host(), Qt::CaseInsensitive) != 0 ||
-        url.port(url.scheme() == QLatin1String("https") ? 443 : 80) !=
-            server.port(server.scheme() == QLatin1String("https") ? 443 : 80))
+    if (url.host().compare(server.host(), Qt::CaseInsensitive) != 0 || (server.port() != -1 && url.port() != server.port()))
       return QUrl();
     const QString base = server.path().endsWith(QLatin1Char('/')) ? server.path() : server.path() + QLatin1Char('/');
     if (base != QLatin1String("/") && !url.path().startsWith(base)) return QUrl();
