@@ -15,7 +15,8 @@ void EmojiTextAttachment::insert(QTextCursor& cursor, const QString& pictureName
   image.setName(url);
   image.setWidth(kSize);
   image.setHeight(kSize);
-  image.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+  // The face hangs below the baseline, down to the bottom of the line.
+  image.setVerticalAlignment(QTextCharFormat::AlignBottom);
   image.setProperty(kEmojiTagProperty, emojiTag);
   cursor.insertImage(image);
 }

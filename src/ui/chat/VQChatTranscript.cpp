@@ -1,5 +1,7 @@
 #include "VQChatTranscript.h"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -18,10 +20,6 @@ QString heightKey(const VQMessageObject& m) {
 VQChatTranscript::VQChatTranscript(QWidget* parent) : QAbstractScrollArea(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFrameShape(QFrame::NoFrame);
-  viewport()->setAutoFillBackground(true);
-  QPalette pal = viewport()->palette();
-  pal.setColor(QPalette::Base, QColor(245, 245, 245));
-  viewport()->setPalette(pal);
 }
 
 VQChatTranscript::~VQChatTranscript() = default;
@@ -212,4 +210,9 @@ void VQChatTranscript::wheelEvent(QWheelEvent* event) {
   const bool atTop = isAtTop();
   QAbstractScrollArea::wheelEvent(event);
   if (up && atTop) emit pulledAtTop();
+}
+
+void VQChatTranscript::paintEvent(QPaintEvent* event) {
+  QPainter p(viewport());
+  p.fillRect(event->rect(), kBackground);
 }

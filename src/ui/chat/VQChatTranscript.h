@@ -10,6 +10,7 @@
 // was on screen.
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QHash>
 #include <QPointer>
 
@@ -26,6 +27,7 @@ class VQChatTranscript : public QAbstractScrollArea {
   Q_OBJECT
  public:
   static constexpr int kWidthSlack = 20;
+  static inline const QColor kBackground{245, 245, 245};
 
   explicit VQChatTranscript(QWidget* parent = nullptr);
   ~VQChatTranscript() override;
@@ -71,6 +73,8 @@ class VQChatTranscript : public QAbstractScrollArea {
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void wheelEvent(QWheelEvent* event) override;
+  // The grey behind the rows, painted whatever style sheet the pane stands under.
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   int heightOf(int row);

@@ -627,6 +627,22 @@ VQMessagePtr VQChatViewController::sendFile(const QString& path, const QString& 
   return m;
 }
 
+VQMessagePtr VQChatViewController::sendVoice(const QString& amrPath, qint64 timeLen) {
+  if (amrPath.isEmpty() || !userObj_) return nullptr;
+  // The recording's own name is its upload key.
+  const QString key = QFileInfo(amrPath).completeBaseName();
+  VQMessagePtr m = outgoing(VQMessageType::kVoice);
+  m->setContent(key);
+  m->setFileName(amrPath);
+  m->setIsUpload(false);
+  m->setTimeLen(timeLen);
+  m->setIsReadDel(false);
+  m->insert(roomJid_);
+  showOneMsg(m);
+  upload(m, amrPath, key);
+  return m;
+}
+
 void VQChatViewController::upload(const VQMessagePtr& msg, const QString& path, const QString& key) {
   const QString ext = QFileInfo(path).suffix();
   const QString name = ext.isEmpty() ? key : QStringLiteral("%1.%2").arg(key, ext);

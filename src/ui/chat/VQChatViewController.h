@@ -129,6 +129,9 @@ class VQChatViewController : public VQBaseViewController,
   VQMessagePtr sendImage(const QString& path, const QString& key, int width, int height);
   VQMessagePtr sendMedia(const QString& path, const QString& key);
   VQMessagePtr sendFile(const QString& path, const QString& key);
+  // A recorded clip (an AMR file of timeLen seconds): stored and shown at once under its file name
+  // and uploaded; sent when the answer gives its address.
+  VQMessagePtr sendVoice(const QString& amrPath, qint64 timeLen);
   // The uploads in flight: the request, the message it is for and its upload key.
   int uploadsInFlight() const { return int(uploads_.size()); }
 

@@ -236,6 +236,7 @@ TEST_F(Composer, PickingAFaceReplacesTheSelectionAndThePanelStartsAgainOnItsFirs
   EXPECT_EQ(EmojiTextAttachment::getPlainString(*composer->document()), "hello [grin]");
   EXPECT_EQ(composer->textCursor().position(), 7) << "the caret stands after the face";
   EXPECT_EQ(QTextCursor(composer->document()).charFormat().font().pixelSize(), 13);
+  save(pane->bottomView()->grab().toImage(), QStringLiteral("composer-face.png"));
   // Closed on the third page, opened again on the first.
   click(pane->bottomView()->faceBtn());
   click(panel->pageControl()->cells()[2]);
@@ -253,4 +254,32 @@ TEST_F(Composer, AnOfflineSessionRefusesATextWithOneAlertAndStoresNothing) {
   EXPECT_EQ(pane->textView()->toPlainText(), "hello") << "the composer keeps the text and gets no line break";
   EXPECT_TRUE(sentMedia().empty());
   EXPECT_EQ(pane->array().size(), 0u);
+}
+
+TEST_F(Composer, ARecordedClipIsStoredUnderItsNameAndSentAfterItsUpload) {
+  open(person(kBob, "Bob"));
+  const QString amr = file("rec_1700000000.amr", "#!AMR\n");
+  const VQMessagePtr m = pane->sendVoice(amr, 7);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->type(), VQMessageType::kVoice);
+  EXPECT_EQ(m->content(), "rec_1700000000");
+  EXPECT_EQ(m->timeLen(), 7);
+  ASSERT_EQ(pane->array().size(), 1u);
+  ASSERT_TRUE(waitFor([&] { return sentMedia().size() == 1; }));
+  EXPECT_TRUE(sentMedia()[0]->content().startsWith(api.mediaUrl()));
+  EXPECT_EQ(sentMedia()[0]->fileName(), "rec_1700000000.amr");
+  EXPECT_EQ(api.lastRequest("upload/UploadServlet")->filePart()->fileName, "rec_1700000000.amr");
+}
+
+TEST_F(Composer, AFileThatCannotBeReadIsNoMessageAndTheAlertNamesIt) {
+  // Root reads every ordinary file, so the test uses one the kernel keeps from this process.
+  const QString unreadable = QStringLiteral("/proc/1/environ");
+  QFile probe(unreadable);
+  if (!QFileInfo(unreadable).isFile() || probe.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no unreadable file here";
+  open(person(kBob, "Bob"));
+  drop({QUrl::fromLocalFile(unreadable), QUrl::fromLocalFile(file("fine.txt", "ok"))});
+  ASSERT_EQ(alerts.alerts.size(), 1u);
+  EXPECT_TRUE(alerts.alerts[0].text.contains(QStringLiteral("environ")));
+  ASSERT_EQ(pane->array().size(), 1u) << "only the readable file became a message";
+  EXPECT_EQ(QFileInfo(pane->array()[0]->fileName()).fileName(), "fine.txt");
 }
