@@ -157,23 +157,7 @@ void VQChatViewController::stopRecord() {
     VQAlertService::current().showAlert(VQConstant::L(QStringLiteral("VQChatVC_TimeLess")));
     return;
   }
-  VQMessagePtr m = sendVoice(amr);
-  if (m) upload(m, amr, QFileInfo(amr).completeBaseName());
-}
-
-VQMessagePtr VQChatViewController::sendVoice(const QString& amrPath) {
-  if (!userObj_ || amrPath.isEmpty()) return nullptr;
-  VQMessagePtr m = outgoing(VQMessageType::kVoice);
-  // Until the upload answers, the content is the upload key without its extension.
-  m->setContent(QFileInfo(amrPath).completeBaseName());
-  m->setFileName(amrPath);
-  m->setIsUpload(false);
-  m->setIsReadDel(false);
-  m->setTimeLen(qint64(timeLen_));
-  m->setFileSize(QFileInfo(amrPath).size());
-  m->insert(roomJid_);
-  showOneMsg(m);
-  return m;
+  sendVoice(amr, qint64(timeLen_));
 }
 
 // ---- screen capture ----

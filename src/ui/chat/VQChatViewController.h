@@ -253,7 +253,6 @@ class VQChatViewController : public VQBaseViewController,
   // The answer of a clicked card's profile lookup; true when task was that lookup.
   bool cardUserAnswer(VQConnection* task, const QJsonObject& data);
   void onGroupMeeting(const VQMessagePtr& record, bool audio);
-  VQMessagePtr sendVoice(const QString& amrPath);
   QPointer<VQAskCallViewController> askCallVC_;
   QString meetingNo_;
   bool isAudioMeeting_ = false;

@@ -9,9 +9,11 @@
 #include <QtMath>
 
 #include "FakeApiServer.h"
+#include "LiveSignIn.h"
 #include "RecordingDoubles.h"
 #include "SessionTestBase.h"
 #include "VQAVPlayerWindowController.h"
+#include "VQAppScreenFactory.h"
 #include "VQAskCallViewController.h"
 #include "VQAudioCapture.h"
 #include "VQButton.h"
@@ -104,16 +106,7 @@ class Actions : public SessionTestBase {
     const std::pair<QString, QString> users[] = {{kMe, "Me"}, {kPeer, "Bob"}, {kCarol, "Carol"}};
     for (const auto& [id, name] : users) api.model().addUser({id.toLongLong(), QStringLiteral("1380000") + id, kPassword, name});
     api.model().makeFriends(kMe.toLongLong(), kPeer.toLongLong());
-    versionManage& config = versionManage::current();
-    config.setApiUrl(api.apiUrl());
-    config.setUploadUrl(api.uploadUrl());
-    config.setDownloadUrl(api.mediaUrl());
-    config.setDownloadAvatarUrl(api.mediaUrl());
-    VQServer& server = VQServer::current();
-    server.setAccess_token(api.model().issueToken(kMe.toLongLong()));
-    server.setIsLogin(true);
-    server.myself()->userId = kMe;
-    VQUserDefaults::standard().setObject(VQDefaultsKey::myUserNickname, QStringLiteral("Me"));
+    signInAgainstFake(api, kMe, QStringLiteral("Me"));
     VQMessageSender::setCurrent(&session());
     VQScreenFactory::setCurrent(&factory);
     VQUrlOpener::setCurrent(&opener);
@@ -488,4 +481,25 @@ TEST_F(Actions, ASecondVideoReplacesTheFirstWindowAndOnlyAllowedAddressesPlay) {
     post(VQNote::kCellVideoNotifaction, m);
     EXPECT_EQ(pane->avPlayerWC(), shown.data());
   }
+}
+
+TEST_F(Actions, TheApplicationsMemberPickerOpensOverARoomChat) {
+  VQAppScreenFactory app;
+  VQScreenFactory::setCurrent(&app);
+  const std::pair<QString, QString> friends[] = {{kPeer, "Bob"}, {kCarol, "Carol"}};
+  for (const auto& [id, name] : friends) {
+    auto u = user(id, name);
+    u->status = 2;
+    ASSERT_TRUE(u->insert());
+  }
+  openRoom("8001", "9001");
+  QTest::mouseClick(pane->bottomView()->videoBtn(), Qt::LeftButton);
+  QPointer<VQUserPickerScreen> picker = pane->selectUserVC();
+  ASSERT_TRUE(picker);
+  EXPECT_TRUE(picker->isVisible());
+  EXPECT_TRUE(pane->window()->isAncestorOf(picker));
+  QTest::qWait(100);
+  const QString shots = qEnvironmentVariable("VQ_TEST_SHOTS", QDir::tempPath());
+  pane->window()->grab().save(shots + QStringLiteral("/chat-meeting-picker.png"));
+  VQScreenFactory::setCurrent(&factory);
 }
