@@ -16,6 +16,7 @@
 #include "VQAppScreenFactory.h"
 #include "VQAskCallViewController.h"
 #include "VQAudioCapture.h"
+#include "CaptureWindow.h"
 #include "VQButton.h"
 #include "VQChatViewController.h"
 #include "VQConstant.h"
@@ -24,6 +25,7 @@
 #include "VQMessageSender.h"
 #include "VQNotificationNames.h"
 #include "VQOverlayHost.h"
+#include "VQScreenCapture.h"
 #include "VQSelectionPayload.h"
 #include "VQServer.h"
 #include "VQStandInScreenFactory.h"
@@ -502,4 +504,19 @@ TEST_F(Actions, TheApplicationsMemberPickerOpensOverARoomChat) {
   const QString shots = qEnvironmentVariable("VQ_TEST_SHOTS", QDir::tempPath());
   pane->window()->grab().save(shots + QStringLiteral("/chat-meeting-picker.png"));
   VQScreenFactory::setCurrent(&factory);
+}
+
+TEST_F(Actions, TheCaptureButtonStartsACaptureWithoutTheSendChecks) {
+  api.model().setRelation(kMe.toLongLong(), kPeer.toLongLong(), {0, false});
+  openBob();
+  QTest::mouseClick(pane->bottomView()->captureBtn(), Qt::LeftButton);
+  if (VQScreenCapture::available()) {
+    EXPECT_TRUE(alerts.alerts.empty());
+    EXPECT_TRUE(CaptureWindow::shareInsatnce().isVisible());
+    QTest::mouseClick(CaptureWindow::shareInsatnce().cancelButton(), Qt::LeftButton);
+  } else {
+    // Where the screen cannot be read the user is told so, and nothing else happens.
+    ASSERT_EQ(alerts.alerts.size(), 1u);
+    EXPECT_EQ(alerts.alerts[0].text, CaptureWindow::unavailableText());
+  }
 }
