@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QPushButton>
 
-#include "ChatCacheFileUtil.h"
 #include "VQAVPlayerWindowController.h"
 #include "VQAlertService.h"
 #include "VQAskCallViewController.h"
@@ -51,31 +50,20 @@ void VQChatViewController::connectActions() {
 void VQChatViewController::selectAudio() { onChatAudio(); }
 void VQChatViewController::selectVideo() { onChatVideo(); }
 
-void VQChatViewController::onChatAudio(const VQMessagePtr& record) {
-  if (!userObj_ || sendMsgCheck()) return;
-  if (!roomJid_.isNull() || (record && !record->objectId().isEmpty())) {
-    onGroupAudioMeeting(record);
-    return;
-  }
-  if (askCallVC_) askCallVC_->deleteLater();
-  askCallVC_ = new VQAskCallViewController;
-  askCallVC_->setToUserId(peer());
-  askCallVC_->setToUserName(userObj_->user->userNickname);
-  askCallVC_->setType(VQCallMsgType::kAudioInvite);
-  VQOverlayHost::cover(mainView(), askCallVC_->view());
-}
+void VQChatViewController::onChatAudio(const VQMessagePtr& record) { onChatCall(record, false); }
+void VQChatViewController::onChatVideo(const VQMessagePtr& record) { onChatCall(record, true); }
 
-void VQChatViewController::onChatVideo(const VQMessagePtr& record) {
+void VQChatViewController::onChatCall(const VQMessagePtr& record, bool video) {
   if (!userObj_ || sendMsgCheck()) return;
   if (!roomJid_.isNull() || (record && !record->objectId().isEmpty())) {
-    onGroupVideoMeeting(record);
+    video ? onGroupVideoMeeting(record) : onGroupAudioMeeting(record);
     return;
   }
-  if (askCallVC_) askCallVC_->deleteLater();
+  // A panel deletes itself once it has closed, so the last one is only let go here.
   askCallVC_ = new VQAskCallViewController;
   askCallVC_->setToUserId(peer());
   askCallVC_->setToUserName(userObj_->user->userNickname);
-  askCallVC_->setType(VQCallMsgType::kVideoInvite);
+  askCallVC_->setType(video ? VQCallMsgType::kVideoInvite : VQCallMsgType::kAudioInvite);
   VQOverlayHost::cover(mainView(), askCallVC_->view());
 }
 

@@ -252,6 +252,7 @@ class VQChatViewController : public VQBaseViewController,
   void connectActions();
   // The answer of a clicked card's profile lookup; true when task was that lookup.
   bool cardUserAnswer(VQConnection* task, const QJsonObject& data);
+  void onChatCall(const VQMessagePtr& record, bool video);
   void onGroupMeeting(const VQMessagePtr& record, bool audio);
   QPointer<VQAskCallViewController> askCallVC_;
   QString meetingNo_;
