@@ -44,15 +44,28 @@ QPushButton* WNChatInputView::tool(const QString& name, const QString& text) {
 }
 
 void WNChatInputView::resizeEvent(QResizeEvent*) {
-  int x = 8;
-  for (QPushButton* b : {faceBtn_, fileBtn_, cardBtn_, voiceBtn_, captureBtn_}) {
+  const QList<QPushButton*> left{faceBtn_, fileBtn_, cardBtn_, voiceBtn_, captureBtn_};
+  const QList<QPushButton*> rightGroup{videoBtn_, audioBtn_};
+  // Where the pane is too narrow for every label, all buttons give up width alike: one laid over
+  // another would take the clicks meant for the one below it.
+  constexpr int kGap = 4;
+  int natural = 0;
+  for (QPushButton* b : left + rightGroup) natural += b->sizeHint().width();
+  const int gaps = kGap * (left.size() + rightGroup.size());
+  const int room = qMax(0, width() - 16 - gaps);
+  const auto widthOf = [&](QPushButton* b) {
     const int w = b->sizeHint().width();
+    return natural <= room ? w : int(qint64(w) * room / natural);
+  };
+  int x = 8;
+  for (QPushButton* b : left) {
+    const int w = widthOf(b);
     b->setGeometry(x, 4, w, kToolBar - 8);
-    x += w + 4;
+    x += w + kGap;
   }
   int right = width() - 8;
-  for (QPushButton* b : {videoBtn_, audioBtn_}) {
-    const int w = b->sizeHint().width();
+  for (QPushButton* b : rightGroup) {
+    const int w = widthOf(b);
     right -= w;
     b->setGeometry(right, 4, w, kToolBar - 8);
     right -= 4;

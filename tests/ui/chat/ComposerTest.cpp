@@ -299,3 +299,25 @@ TEST_F(Composer, AFileThatCannotBeReadIsNoMessageAndTheAlertNamesIt) {
   ASSERT_EQ(pane->array().size(), 1u) << "only the readable file became a message";
   EXPECT_EQ(QFileInfo(pane->array()[0]->fileName()).fileName(), "fine.txt");
 }
+
+TEST(ComposerToolbar, NoButtonLiesOverAnotherAndAllStayInsideTheArea) {
+  // The default window leaves the composer about 500 wide, less than the labels want.
+  for (const int width : {300, 514, 1400}) {
+    SCOPED_TRACE(width);
+    WNChatInputView area;
+    area.resize(width, 160);
+    area.show();
+    const QList<QPushButton*> buttons{area.faceBtn(),    area.fileBtn(),  area.cardBtn(), area.voiceBtn(),
+                                      area.captureBtn(), area.audioBtn(), area.videoBtn()};
+    for (int i = 0; i < buttons.size(); ++i) {
+      EXPECT_TRUE(area.rect().contains(buttons[i]->geometry())) << buttons[i]->objectName().toStdString();
+      EXPECT_GT(buttons[i]->width(), 0);
+      for (int j = i + 1; j < buttons.size(); ++j)
+        EXPECT_FALSE(buttons[i]->geometry().intersects(buttons[j]->geometry()))
+            << buttons[i]->objectName().toStdString() << " and " << buttons[j]->objectName().toStdString();
+    }
+    // At the width the labels fit in, the buttons keep them whole.
+    if (width == 1400)
+      for (QPushButton* b : buttons) EXPECT_EQ(b->width(), b->sizeHint().width());
+  }
+}
