@@ -134,6 +134,7 @@ void VQChatViewController::viewDidLoad() {
   observe(VQNote::MessageReadTypeNotification, [this](const VQNotification& n) { readTypeMsgCome(n); });
   observe(VQNote::kIsHideChatVC, [this](const VQNotification& n) { isHideChatVCNotif(n); });
   observe(VQNote::xmppRoomNotifaction, [this](const VQNotification& n) { onReceiveRoomRemind(n); });
+  connectActions();
   layoutPane();
 }
 
@@ -210,6 +211,7 @@ void VQChatViewController::messageCellActionNotif(const VQNotification& note) {
 void VQChatViewController::didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
   const QString action = task ? task->action() : QString();
   const QJsonObject data = dict ? *dict : QJsonObject();
+  if (cardUserAnswer(task, data)) return;
   if (action == QLatin1String("user/get")) {
     const QJsonObject friends = data.value(QStringLiteral("friends")).toObject();
     isBeenBlack_ = friends.value(QStringLiteral("isBeenBlack")).toVariant().toInt();
@@ -542,7 +544,10 @@ void VQChatViewController::findFile() {
   auto* dialog = new QFileDialog(this);
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  connect(dialog, &QFileDialog::urlSelected, this, [this](const QUrl& url) { readFileUrl({url}); });
+  dialog->setObjectName(QStringLiteral("filePicker"));
+  // Qt's own dialog reports a pick only as a file name (urlSelected comes from native dialogs alone).
+  connect(dialog, &QFileDialog::fileSelected, this,
+          [this](const QString& path) { readFileUrl({QUrl::fromLocalFile(path)}); });
   dialog->open();
 }
 

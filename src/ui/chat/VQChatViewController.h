@@ -25,10 +25,15 @@
 #include "VQMessageObject.h"
 #include "VQMsgAndUserObject.h"
 #include "VQServerResult.h"
+#include "VQAVPlayerWindowController.h"
+#include "VQAskCallViewController.h"
+#include "VQUserInfoScreen.h"
 #include "VQUserPickerScreen.h"
+#include "VQVoiceRecordViewController.h"
 #include "WNChatInputViewDelegate.h"
 
 class VQChatTranscript;
+class VQVoiceRecorder;
 class WNChatInputView;
 class QTextEdit;
 class QPushButton;
@@ -36,7 +41,8 @@ class QPushButton;
 class VQChatViewController : public VQBaseViewController,
                              public VQServerResult,
                              public FaceViewControllerDelegate,
-                             public WNChatInputViewDelegate {
+                             public WNChatInputViewDelegate,
+                             public VQVoiceRecordViewControllerDelegate {
   Q_OBJECT
  public:
   static inline const QColor kHeaderColor{249, 253, 255};
@@ -129,6 +135,48 @@ class VQChatViewController : public VQBaseViewController,
   // The uploads in flight: the request, the message it is for and its upload key.
   int uploadsInFlight() const { return int(uploads_.size()); }
 
+  // ---- calls, meetings, voice clips, screen capture and row clicks (VQChatActions.cpp) ----
+  // The call buttons: a one-to-one call through the outgoing panel, or in a room the group
+  // meeting. record: a clicked call record, whose meeting number (fileName) an invitation gives.
+  void selectAudio();
+  void selectVideo();
+  void onChatAudio(const VQMessagePtr& record = nullptr);
+  void onChatVideo(const VQMessagePtr& record = nullptr);
+  void onGroupAudioMeeting(const VQMessagePtr& record = nullptr);
+  void onGroupVideoMeeting(const VQMessagePtr& record = nullptr);
+  // Opens the member picker of the room's meeting (room chats only).
+  void onInvite();
+  // The picker's OK: one invitation per chosen member, then the meeting page.
+  void meetingAddMember(VQUserPickerScreen* picker);
+  // The voice button: the recording overlay over the main window.
+  void selectVoice();
+  void startRecord();
+  void stopRecord();
+  // The screen-capture button.
+  void selectFile();
+  // Row clicks (each notification's object is the row's message).
+  void cardCellClick(const VQNotification& note);
+  void onDidFile(const VQNotification& note);
+  void onDidImage(const VQNotification& note);
+  void onDidVideo(const VQNotification& note);
+  void onDidAVCall(const VQNotification& note);
+  // A file row's address the desktop opener may open: http or https, under the file server.
+  static QUrl fileUrlToOpen(const QString& content);
+
+  VQAskCallViewController* askCallVC() const { return askCallVC_; }
+  const QString& meetingNo() const { return meetingNo_; }
+  bool isAudioMeeting() const { return isAudioMeeting_; }
+  VQVoiceRecordViewController* voiceRecordVC() const { return voiceRecordVC_; }
+  VQVoiceRecorder* audioRecorder() const { return audioRecorder_; }
+  const QString& pathURL() const { return pathURL_; }
+  double timeLen() const { return timeLen_; }
+  const QString& lastRecordFile() const { return lastRecordFile_; }
+  VQUserInfoScreen* userInfoVC() const { return userInfoVC_; }
+  VQAVPlayerWindowController* avPlayerWC() const { return avPlayerWC_; }
+
+  // VQVoiceRecordViewControllerDelegate
+  void voiceRecordVC(VQVoiceRecordViewController* vc, bool start) override;
+
   // FaceViewControllerDelegate
   void selectImageNameString(const QString& imageName, const QString& shortName) override;
   // WNChatInputViewDelegate
@@ -199,4 +247,23 @@ class VQChatViewController : public VQBaseViewController,
   void flushUploads();
   std::vector<Upload> uploads_;
   QPointer<VQUserPickerScreen> selectUserVC_;
+
+  // The actions' part.
+  void connectActions();
+  // The answer of a clicked card's profile lookup; true when task was that lookup.
+  bool cardUserAnswer(VQConnection* task, const QJsonObject& data);
+  void onChatCall(const VQMessagePtr& record, bool video);
+  void onGroupMeeting(const VQMessagePtr& record, bool audio);
+  QPointer<VQAskCallViewController> askCallVC_;
+  QString meetingNo_;
+  bool isAudioMeeting_ = false;
+  QPointer<VQVoiceRecordViewController> voiceRecordVC_;
+  VQVoiceRecorder* audioRecorder_ = nullptr;
+  QString pathURL_;
+  double timeLen_ = 0;
+  QString lastRecordFile_;
+  bool isCardCellClick_ = false;
+  std::shared_ptr<VQConnection> cardTask_;
+  QPointer<VQUserInfoScreen> userInfoVC_;
+  QPointer<VQAVPlayerWindowController> avPlayerWC_;
 };

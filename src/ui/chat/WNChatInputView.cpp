@@ -16,6 +16,7 @@ WNChatInputView::WNChatInputView(QWidget* parent) : QWidget(parent) {
   fileBtn_ = tool(QStringLiteral("fileBtn"), VQConstant::L(QStringLiteral("VQ_File")));
   cardBtn_ = tool(QStringLiteral("cardBtn"), VQConstant::L(QStringLiteral("VQ_Card")));
   voiceBtn_ = tool(QStringLiteral("voiceBtn"), VQConstant::L(QStringLiteral("VQ_Voice")));
+  captureBtn_ = tool(QStringLiteral("captureBtn"), QStringLiteral("截图"));
   audioBtn_ = tool(QStringLiteral("audioBtn"), VQConstant::L(QStringLiteral("VQSip_Audiocall")));
   videoBtn_ = tool(QStringLiteral("videoBtn"), VQConstant::L(QStringLiteral("VQSip_Videocall")));
   sendBtn_ = tool(QStringLiteral("sendBtn"), QStringLiteral("发送"));
@@ -44,7 +45,7 @@ QPushButton* WNChatInputView::tool(const QString& name, const QString& text) {
 
 void WNChatInputView::resizeEvent(QResizeEvent*) {
   int x = 8;
-  for (QPushButton* b : {faceBtn_, fileBtn_, cardBtn_, voiceBtn_}) {
+  for (QPushButton* b : {faceBtn_, fileBtn_, cardBtn_, voiceBtn_, captureBtn_}) {
     const int w = b->sizeHint().width();
     b->setGeometry(x, 4, w, kToolBar - 8);
     x += w + 4;

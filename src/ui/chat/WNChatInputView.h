@@ -1,7 +1,7 @@
 #pragma once
 // The composer area under the transcript: the composer text and the buttons around it (faces,
-// file, business card, voice clip, audio and video call, send). The chat pane is its delegate;
-// what each button does is the pane's.
+// file, business card, voice clip, screen capture, audio and video call, send). The chat pane is
+// its delegate; what each button does is the pane's.
 //
 // Files dragged onto the area go to the delegate; only local regular files are taken (a folder
 // or a web address is never handed on as a file to upload).
@@ -29,6 +29,7 @@ class WNChatInputView : public QWidget {
   QPushButton* fileBtn() const { return fileBtn_; }
   QPushButton* cardBtn() const { return cardBtn_; }
   QPushButton* voiceBtn() const { return voiceBtn_; }
+  QPushButton* captureBtn() const { return captureBtn_; }
   QPushButton* audioBtn() const { return audioBtn_; }
   QPushButton* videoBtn() const { return videoBtn_; }
   QPushButton* sendBtn() const { return sendBtn_; }
@@ -48,6 +49,7 @@ class WNChatInputView : public QWidget {
   QPushButton* fileBtn_ = nullptr;
   QPushButton* cardBtn_ = nullptr;
   QPushButton* voiceBtn_ = nullptr;
+  QPushButton* captureBtn_ = nullptr;
   QPushButton* audioBtn_ = nullptr;
   QPushButton* videoBtn_ = nullptr;
   QPushButton* sendBtn_ = nullptr;

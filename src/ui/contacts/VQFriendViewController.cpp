@@ -220,6 +220,12 @@ void VQFriendViewController::viewDidLoad() {
                                                     });
 }
 
+void VQFriendViewController::showEvent(QShowEvent* event) {
+  const bool loaded = isViewLoaded();
+  VQBaseViewController::showEvent(event);
+  if (loaded) getArrayData();
+}
+
 void VQFriendViewController::getArrayData() {
   friendArr_.clear();
   blackArr_.clear();

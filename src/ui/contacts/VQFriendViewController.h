@@ -147,6 +147,9 @@ class VQFriendViewController : public VQBaseViewController,
 
  protected:
   void viewDidLoad() override;
+  // The friend sync after sign-in stores the friends after this list was first read; reading again
+  // whenever the tab shows the list keeps it from showing an empty list until the next sign-in.
+  void showEvent(QShowEvent* event) override;
 
  private:
   struct Row {

@@ -66,9 +66,16 @@ VQMessageCell::VQMessageCell(VQMainViewController* owner, QWidget* parent) : VQT
 
 void VQMessageCell::resizeEvent(QResizeEvent* event) {
   VQTableRowView::resizeEvent(event);
+  layoutTexts();
+}
+
+void VQMessageCell::layoutTexts() {
   const int w = width();
-  name_->setGeometry(kTextLeft, 14, qMax(0, w - kTextLeft - kTimeWidth - kMargin), 20);
-  time_->setGeometry(w - kMargin - kTimeWidth, 14, kTimeWidth, 18);
+  // The time text is shown whole ("About 25 min ago" is wider than a clock time); the name gives way.
+  const int timeWidth = qMin(qMax(kTimeWidth, time_->fontMetrics().horizontalAdvance(time_->text()) + 2),
+                             qMax(0, w - kTextLeft - kMargin));
+  name_->setGeometry(kTextLeft, 14, qMax(0, w - kTextLeft - timeWidth - kMargin), 20);
+  time_->setGeometry(w - kMargin - timeWidth, 14, timeWidth, 18);
   lastContet_->setGeometry(kTextLeft, 38, qMax(0, w - kTextLeft - kMargin), 18);
   lineView_->setGeometry(kTextLeft, height() - 1, qMax(0, w - kTextLeft), 1);
   setElided(name_, nameText_);
@@ -111,6 +118,7 @@ void VQMessageCell::setCellData(const VQMsgAndUserPtr& pair) {
     time_->setText(TimeUtil::formatDate(QDateTime::fromSecsSinceEpoch(qint64(*user.timeCreate)), QStringLiteral("MM-dd HH:mm")));
   else
     time_->clear();
+  layoutTexts();
 }
 
 void VQMessageCell::setMsgNewNum(const QString& count) {

@@ -55,6 +55,7 @@ class VQMessageCell : public VQTableRowView {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void layoutTexts();
   void showAvatar();
   bool isRoom() const;
 

@@ -3,6 +3,7 @@
 // picture of the face panel over a conversation.
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
@@ -269,6 +270,21 @@ TEST_F(Composer, ARecordedClipIsStoredUnderItsNameAndSentAfterItsUpload) {
   EXPECT_TRUE(sentMedia()[0]->content().startsWith(api.mediaUrl()));
   EXPECT_EQ(sentMedia()[0]->fileName(), "rec_1700000000.amr");
   EXPECT_EQ(api.lastRequest("upload/UploadServlet")->filePart()->fileName, "rec_1700000000.amr");
+}
+
+TEST_F(Composer, AFilePickedInTheFileDialogIsStoredAndSentAfterItsUpload) {
+  open(person(kBob, "Bob"));
+  const QString picked = file("picked.pdf", QByteArray(300, 'p'));
+  pane->bottomView()->fileBtn()->click();
+  auto* dialog = pane->findChild<QFileDialog*>(QStringLiteral("filePicker"));
+  ASSERT_NE(dialog, nullptr);
+  dialog->selectFile(picked);
+  static_cast<QDialog*>(dialog)->accept();  // as the dialog's own Open button does
+  ASSERT_EQ(pane->array().size(), 1u);
+  EXPECT_EQ(pane->array()[0]->type(), 9);
+  EXPECT_EQ(pane->array()[0]->fileName(), picked);
+  ASSERT_TRUE(waitFor([&] { return sentMedia().size() == 1; }));
+  EXPECT_EQ(sentMedia()[0]->fileName(), "picked.pdf");
 }
 
 TEST_F(Composer, AFileThatCannotBeReadIsNoMessageAndTheAlertNamesIt) {

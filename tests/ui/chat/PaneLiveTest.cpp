@@ -10,6 +10,7 @@
 
 #include "EmojiTextAttachment.h"
 #include "FakeApiServer.h"
+#include "LiveSignIn.h"
 #include "NotificationSpy.h"
 #include "RecordingDoubles.h"
 #include "SessionTestBase.h"
@@ -41,16 +42,7 @@ class PaneLive : public SessionTestBase {
     ASSERT_TRUE(api.listen());
     api.model().addUser({kMe.toLongLong(), QStringLiteral("13800000001"), kPassword, QStringLiteral("Me")});
     api.model().addUser({kPeer.toLongLong(), QStringLiteral("13800000002"), kPassword, QStringLiteral("Bob")});
-    versionManage& config = versionManage::current();
-    config.setApiUrl(api.apiUrl());
-    config.setUploadUrl(api.uploadUrl());
-    config.setDownloadUrl(api.mediaUrl());
-    config.setDownloadAvatarUrl(api.mediaUrl());
-    VQServer& server = VQServer::current();
-    server.setAccess_token(api.model().issueToken(kMe.toLongLong()));
-    server.setIsLogin(true);
-    server.myself()->userId = kMe;
-    VQUserDefaults::standard().setObject(VQDefaultsKey::myUserNickname, QStringLiteral("Me"));
+    signInAgainstFake(api, kMe, QStringLiteral("Me"));
     VQMessageSender::setCurrent(&session());
     loginAndWait();
     bob = peer(kPeer);

@@ -388,6 +388,18 @@ TEST_F(ContactsListTest, SectionsCountClosedAndSystemAccountsHaveNoMenu) {
   EXPECT_TRUE(VQSelectionPayload::isRight(spy.posts()[0]));
 }
 
+TEST_F(ContactsListTest, FriendsStoredAfterLoadShowWhenTheListIsShownAgain) {
+  // The friend sync after sign-in stores the friends after the list was made at launch.
+  VQFriendViewController* l = list();
+  EXPECT_EQ(l->friendArr().size(), 0u);
+  storeRow(kBobId, 2);
+  l->hide();
+  l->show();  // the contacts tab is chosen
+  ASSERT_EQ(l->friendArr().size(), 1u);
+  EXPECT_EQ(l->friendArr()[0]->user->userId, kBobId);
+  EXPECT_EQ(l->headerAt(0)->num()->text(), QStringLiteral("1"));
+}
+
 TEST_F(ContactsListTest, BlacklistingFromTheMenuSendsTheMessageToThatContact) {
   storeRow(kBobId, 2);
   storeRow(kCarolId, 2);

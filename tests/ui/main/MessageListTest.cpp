@@ -10,6 +10,7 @@
 #include "ListFixture.h"
 #include "NotificationSpy.h"
 #include "VQBadge.h"
+#include "VQClock.h"
 #include "VQCurrentChat.h"
 #include "VQImageView.h"
 #include "VQNotificationNames.h"
@@ -341,6 +342,23 @@ TEST_F(MessageListTest, ARoomRowWithoutASendTimeShowsItsCreationTimeAndTheGroupP
   EXPECT_EQ(row.lastContet()->text(), QStringLiteral("每周一本"));
   EXPECT_FALSE(row.headImageView()->image().isNull());
   EXPECT_EQ(row.accessibleName(), QStringLiteral("读书会"));
+}
+
+TEST_F(MessageListTest, TheTimeTextShowsWholeAndTheNameGivesWay) {
+  load();
+  auto bob = std::make_shared<VQUserObject>();
+  bob->userId = kBobId;
+  bob->userNickname = QStringLiteral("Bob with a rather long name");
+  auto message = std::make_shared<VQMessageObject>();
+  message->setContent(QStringLiteral("hi"));
+  message->setTimeSend(VQClock::nowSeconds() - 25 * 60);  // "About 25 min ago" in English
+  VQMessageCell row(main.get());
+  row.resize(250, 70);
+  row.setCellData(VQMsgAndUserObject::unionWithMessage(message, bob));
+  const QLabel* time = row.time();
+  EXPECT_GE(time->width(), time->fontMetrics().horizontalAdvance(time->text())) << time->text().toStdString();
+  EXPECT_LE(time->x() + time->width(), row.width());
+  EXPECT_LE(row.name()->x() + row.name()->width(), time->x());
 }
 
 TEST_F(MessageListTest, AvatarClicksReachTheListAtMostOnceASecondAndOpenTheProfile) {
