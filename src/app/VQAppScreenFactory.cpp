@@ -4,11 +4,8 @@
 #include "VQContactScreens.h"
 #include "VQMediaScreens.h"
 
-#define VQ_SCREEN(Type, method, owner, Arg)                                       \
-  Type VQAppScreenFactory::method(Arg parent) {                                   \
-    if (Type screen = owner::method(parent)) return screen;                       \
-    return VQStandInScreenFactory::method(parent);                                \
-  }
+#define VQ_SCREEN(Type, method, owner, Arg) \
+  Type VQAppScreenFactory::method(Arg parent) { return owner::method(parent); }
 
 VQ_SCREEN(VQBaseViewController*, makeChatViewController, VQChatScreens, QWidget*)
 VQ_SCREEN(VQBaseViewController*, makeFaceViewController, VQChatScreens, QWidget*)

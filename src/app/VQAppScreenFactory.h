@@ -1,10 +1,9 @@
 #pragma once
-// The screens of the whole client: each maker asks the folder that owns the screen, and a folder
-// that has no screen of its own yet leaves the stand-in in its place.
+// The screens of the whole client: each maker asks the folder that owns the screen.
 
-#include "VQStandInScreenFactory.h"
+#include "VQScreenFactory.h"
 
-class VQAppScreenFactory : public VQStandInScreenFactory {
+class VQAppScreenFactory : public VQScreenFactory {
  public:
   VQBaseViewController* makeChatViewController(QWidget* parent) override;
   VQBaseViewController* makeFriendViewController(QWidget* parent) override;

@@ -1,6 +1,5 @@
 #pragma once
-// What the media folder gives the launch. A maker that returns null has no object of its own
-// yet, and the application's factory falls back to its stand-in.
+// What the media folder gives the launch, through the application's factory.
 
 class QObject;
 

@@ -1,6 +1,5 @@
 #pragma once
-// The screens this folder gives the main window. A maker that returns null has no screen of its
-// own yet, and the application's factory falls back to its stand-in.
+// The screens this folder gives the main window, through the application's factory.
 
 class QWidget;
 class VQBaseViewController;

@@ -1,6 +1,6 @@
 #pragma once
-// The contact and group screens this folder gives the main window. A maker that returns null has
-// no screen of its own yet, and the application's factory falls back to its stand-in.
+// The contact and group screens this folder gives the main window, through the application's
+// factory.
 
 class QWidget;
 class VQBaseViewController;

@@ -1,9 +1,9 @@
 #pragma once
 // The main window, the conversation list and the launch make the screens of the chat, contact,
 // group and call subsystems through this factory. Each made screen belongs to parent (or to the
-// caller when parent is null). Without an installed factory the default is used: the main
-// window's folder sets its stand-ins (VQStandInScreenFactory) as the default; before that, blank
-// screens that carry only the class name of the screen they stand for.
+// caller when parent is null). The application installs its factory at launch; without an
+// installed factory the default is used: blank screens that carry only the class name of the
+// screen they stand for, unless a test set a default of its own (setDefault).
 
 #include <QObject>
 #include <QWidget>

@@ -19,7 +19,6 @@
 #include "VQScreenFactory.h"
 #include "VQServer.h"
 #include "VQSettingViewController.h"
-#include "VQStandInScreenFactory.h"
 #include "VQUserDefaults.h"
 #include "VQUserObject.h"
 #include "VQXMPP.h"
@@ -72,8 +71,6 @@ VQMainViewController::MessageListMaker VQMainViewController::messageListMaker() 
 
 VQMainViewController::VQMainViewController(QWidget* parent) : VQBaseViewController(parent) {
   setObjectName(QStringLiteral("VQMainViewController"));
-  // The panes of subsystems without screens yet show their stand-ins.
-  VQStandInScreenFactory::installAsDefault();
 }
 
 VQMainViewController::~VQMainViewController() {

@@ -5,6 +5,7 @@
 #include "VQAlertService.h"
 #include "VQResetHooks.h"
 #include "VQServer.h"
+#include "VQStandInScreenFactory.h"
 #include "VQUserDefaults.h"
 #include "versionManage.h"
 
@@ -13,6 +14,8 @@ void ScreenFixture::SetUp() {
   VQScheduler::setCurrent(&scheduler);
   VQCredentialStore::setCurrent(&credentials);
   VQAlertService::setCurrent(&alerts);
+  // The panes the screens under test make are recording stand-ins unless a test installs others.
+  VQStandInScreenFactory::installAsDefault();
   ASSERT_TRUE(api.listen());
   api.model().addUser({kMe, kPhone, kPassword, QStringLiteral("小明")});
   versionManage::current().setApiUrl(api.apiUrl());

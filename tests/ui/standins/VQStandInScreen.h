@@ -1,6 +1,5 @@
 #pragma once
-// A placeholder for a screen whose subsystem is not built yet. It does the least its callers rely
-// on: it carries the real screen's class name as its object name, observes the notifications the
+// A test double of a screen made through VQScreenFactory. It does the least its callers rely on: it carries the real screen's class name as its object name, observes the notifications the
 // real screen observes once its view loads, records what it was told, and, as an overlay, closes
 // itself by taking its view off the main view.
 

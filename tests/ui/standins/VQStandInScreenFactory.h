@@ -1,13 +1,13 @@
 #pragma once
-// The stand-ins of the chat, contact, group and call screens, which live beside the main window
-// until those subsystems bring their screens. The main window makes them the default of
-// VQScreenFactory (installAsDefault) when no factory was installed.
+// Recording stand-ins of the chat, contact, group and call screens, for tests of the screens that
+// make them (the main window, the lists). A test that wants them makes them VQScreenFactory's
+// default (installAsDefault) or installs a factory of its own derived from this one.
 
 #include "VQScreenFactory.h"
 
 class VQStandInScreenFactory : public VQScreenFactory {
  public:
-  // Making any stand-in factory (the application's, a test's) also installs the shared default.
+  // Making any stand-in factory also installs the shared default.
   VQStandInScreenFactory();
   VQBaseViewController* makeChatViewController(QWidget* parent) override;
   VQBaseViewController* makeFriendViewController(QWidget* parent) override;
