@@ -8,6 +8,7 @@
 
 #include "VQConstant.h"
 #include "VQFriendObject.h"
+#include "VQJsonText.h"
 #include "VQMessageObject.h"
 #include "VQNotificationCenter.h"
 #include "VQNotificationNames.h"
@@ -44,14 +45,13 @@ void VQMessageDispatcher::didReceiveMessage(const QXmppMessage& stanza) {
 
   if (session_.blackList().contains(fromId)) return;
 
-  QJsonParseError error{};
-  const QJsonDocument json = QJsonDocument::fromJson(stanza.body().toUtf8(), &error);
-  if (stanza.body().isEmpty() || error.error != QJsonParseError::NoError || !json.isObject()) return;
+  const std::optional<QJsonObject> json = VQJsonText::object(stanza.body());
+  if (!json) return;
 
   const bool group = stanza.type() == QXmppMessage::GroupChat;
   if (!group && stanza.type() != QXmppMessage::Chat) return;
 
-  const QJsonObject body = json.object();
+  const QJsonObject& body = *json;
   auto message = std::make_shared<VQMessageObject>();
   message->fromDictionary(body, stanzaId);
 
