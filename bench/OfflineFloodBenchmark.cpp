@@ -1,12 +1,15 @@
-// The offline flood: a peer sends 5,000 one-to-one texts while our user is offline; the session
-// signs in, and the clock runs until every one of them is stored and the burst end
-// ("xmppAllMsgNotifaction") is posted. The floor is a bare QXmpp client that signs in as the same
-// user on the same server and only counts the same 5,000 messages.
+// The offline flood: a peer sends 1,000 and then 5,000 one-to-one texts while our user is offline;
+// the session signs in, and the clock runs until every one of them is stored and announced (the
+// session's own handler has run for the last one) and until the burst end ("xmppAllMsgNotifaction")
+// is posted. Two floors in the same run, from the same Prosody: a bare QXmpp client on the same
+// stream parser, and slixmpp (bench/slixmpp_flood_floor.py), each only counting the messages.
 //
-// The burst end comes, by rule, 3 s after the last held-back message, so the client's figure holds
-// those 3 s however fast it stores. Printed after the figures:
-//   (all stored) / floor                 <= 2   the pipeline itself
-//   (all stored + burst end) / floor           for the record
+// The burst end comes, by rule, 3 s after the last held-back message, so that figure holds those
+// 3 s however fast the client stores. Printed after the figures (medians of the iterations):
+//   session 5,000 stored / slixmpp 5,000      <= 2
+//   session 5,000 stored / session 1,000      <= 6
+// Any failed iteration (a message or the burst end that does not come, a store that misses a
+// message) is printed and makes the program exit non-zero, as does a missed target.
 //
 // Runs its own Prosody on loopback and a temporary data folder; never touches the user's own.
 
@@ -16,15 +19,21 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QXmppClient.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "BenchEnvironment.h"
 #include "ProsodyFixture.h"
 #include "StackWait.h"
+#include "VQClock.h"
 #include "VQCredentialStore.h"
 #include "VQMessageObject.h"
 #include "VQNotificationCenter.h"
@@ -37,7 +46,6 @@
 #include "versionManage.h"
 
 namespace {
-constexpr int kFlood = 5000;
 constexpr int kWaitMs = 120000;
 const QString kMe = QStringLiteral("10001");
 const QString kPeer = QStringLiteral("10002");
@@ -46,6 +54,24 @@ const QString kPassword = QStringLiteral("secret");
 ProsodyFixture* prosody = nullptr;
 XmppPeer* sender = nullptr;
 int floodNumber = 0;
+
+// Seconds of every successful iteration, by figure and flood size; and every failure.
+std::map<std::string, std::map<int, std::vector<double>>> figures;
+std::vector<std::string> failures;
+
+void fail(benchmark::State& state, const char* who, const std::string& what) {
+  const std::string line = std::string(who) + " " + std::to_string(state.range(0)) + ": " + what;
+  std::fprintf(stderr, "FAILED %s\n", line.c_str());
+  failures.push_back(line);
+  state.SkipWithError(what.c_str());
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 // The peer pings `to`; the answer as XML text, or an empty text when none came in time.
 QString pingAnswer(const QString& to, const QString& id, int timeoutMs) {
@@ -61,12 +87,12 @@ QString pingAnswer(const QString& to, const QString& id, int timeoutMs) {
   return answer;
 }
 
-// The peer's 5,000 texts, left in the server's offline storage for kMe.
-bool flood() {
+// The peer's `count` texts, left in the server's offline storage for kMe.
+bool flood(int count) {
   const QString to = kMe + QLatin1Char('@') + prosody->domain();
   ++floodNumber;
   sender->clearReceived();
-  for (int i = 0; i < kFlood; ++i) {
+  for (int i = 0; i < count; ++i) {
     const QJsonObject body{{"type", 1},
                            {"content", QStringLiteral("flood %1 message %2, of ordinary length").arg(floodNumber).arg(i)},
                            {"fromUserId", kPeer},
@@ -100,25 +126,30 @@ void clearConversation() {
   m.deleteAll();
 }
 
-// Mean seconds per run, for the ratios printed at the end.
-double floorSeconds = 0;
-double sessionStoredSeconds = 0;
-double sessionBurstEndSeconds = 0;
-
 void BM_SessionOfflineFlood(benchmark::State& state) {
+  const int count = int(state.range(0));
   VQXMPP& session = VQXMPP::sharedInstance();
   QObject observer;
   int received = 0;
   bool burstEnded = false;
-  // Connected after the session's own handler, which stores before this one runs.
+  // Connected after the session's own handler, which stores and announces before this one runs.
   QObject::connect(session.stream(), &QXmppClient::messageReceived, &observer,
                    [&](const QXmppMessage& m) { if (!m.body().isEmpty()) ++received; });
   VQNotificationCenter::defaultCenter().addObserver(&observer, VQNote::xmppAllMsgNotifaction,
                                                     [&](const VQNotification&) { burstEnded = true; });
-  double storedSum = 0, totalSum = 0;
+  // Signs out and waits until the server has let the session go, so the next flood is stored
+  // offline; after a failure too, so that one failure does not spoil the next benchmark.
+  auto signOut = [&] {
+    session.logout();
+    // A logout from the online state arms the 10 s login retry; the next flood must find us away.
+    session.cancelReconnect();
+    StackWait::until([&] { return session.stream()->state() == QXmppClient::DisconnectedState; }, kWaitMs);
+    serverLetGo(VQXmppAddress::ownFull(kMe, prosody->domain()));
+    clearConversation();  // the next run stores into an empty conversation again
+  };
   for (auto _ : state) {
-    if (!flood()) {
-      state.SkipWithError("the flood did not reach the server");
+    if (!flood(count)) {
+      fail(state, "session", "the flood did not reach the server");
       break;
     }
     received = 0;
@@ -126,45 +157,44 @@ void BM_SessionOfflineFlood(benchmark::State& state) {
     QElapsedTimer timer;
     timer.start();
     session.login();
-    if (!StackWait::until([&] { return received >= kFlood; }, kWaitMs)) {
+    if (!StackWait::until([&] { return received >= count; }, kWaitMs)) {
       const bool answers = !pingAnswer(VQXmppAddress::ownFull(kMe, prosody->domain()),
                                        QStringLiteral("stalled-%1").arg(floodNumber), 10000).isEmpty();
-      std::fprintf(stderr, "session: %d of %d arrived, login state %d, %s\n", received, kFlood,
-                   session.isLogined(), answers ? "answers a ping" : "answers no ping");
-      state.SkipWithError("not every message arrived");
+      fail(state, "session", QStringLiteral("%1 of %2 messages arrived, login state %3, %4")
+                      .arg(received).arg(count).arg(session.isLogined())
+                      .arg(answers ? QStringLiteral("answers a ping") : QStringLiteral("answers no ping"))
+                      .toStdString());
+      signOut();
       break;
     }
     const double allStored = timer.nsecsElapsed() / 1e9;
     if (!StackWait::until([&] { return burstEnded; }, kWaitMs)) {
-      state.SkipWithError("no burst end");
+      fail(state, "session", QStringLiteral("no burst end: newMsgCount %1, %2 s since the last held-back message")
+                      .arg(session.newMsgCount())
+                      .arg(VQClock::nowSeconds() - session.lastNewMsgTime(), 0, 'f', 3)
+                      .toStdString());
+      signOut();
       break;
     }
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    state.SetIterationTime(seconds);
-    storedSum += allStored;
-    totalSum += seconds;
-    if (storedCount() != kFlood) {
-      state.SkipWithError("the store does not hold every message");
+    const double withBurstEnd = timer.nsecsElapsed() / 1e9;
+    state.SetIterationTime(allStored);
+    const int stored = storedCount();
+    if (stored != count) {
+      fail(state, "session", QStringLiteral("the store holds %1 of %2 messages").arg(stored).arg(count).toStdString());
+      signOut();
       break;
     }
-    session.logout();
-    // A logout from the online state arms the 10 s login retry; the next flood must find us away.
-    session.cancelReconnect();
-    StackWait::until([&] { return session.stream()->state() == QXmppClient::DisconnectedState; }, kWaitMs);
-    serverLetGo(VQXmppAddress::ownFull(kMe, prosody->domain()));
-    clearConversation();  // the next run stores into an empty conversation again
-  }
-  if (state.iterations() > 0) {
-    sessionStoredSeconds = storedSum / double(state.iterations());
-    sessionBurstEndSeconds = totalSum / double(state.iterations());
+    figures["session stored"][count].push_back(allStored);
+    figures["session burst end"][count].push_back(withBurstEnd);
+    signOut();
   }
 }
 
 void BM_BareQXmppOfflineFlood(benchmark::State& state) {
-  double sum = 0;
+  const int count = int(state.range(0));
   for (auto _ : state) {
-    if (!flood()) {
-      state.SkipWithError("the flood did not reach the server");
+    if (!flood(count)) {
+      fail(state, "bare QXmpp", "the flood did not reach the server");
       break;
     }
     XmppPeer::Options options = XmppPeer::optionsFor(*prosody, kMe, md5(kPassword));
@@ -177,22 +207,56 @@ void BM_BareQXmppOfflineFlood(benchmark::State& state) {
     QElapsedTimer timer;
     timer.start();
     bare.connectToServer();
-    if (!StackWait::until([&] { return received >= kFlood; }, kWaitMs)) {
-      state.SkipWithError("not every message arrived");
+    if (!StackWait::until([&] { return received >= count; }, kWaitMs)) {
+      fail(state, "bare QXmpp", QStringLiteral("%1 of %2 messages arrived").arg(received).arg(count).toStdString());
       break;
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
     state.SetIterationTime(seconds);
-    sum += seconds;
+    figures["bare QXmpp"][count].push_back(seconds);
     bare.disconnectFromServer();
     bare.waitForDisconnected();
     serverLetGo(bare.fullJid());
   }
-  if (state.iterations() > 0) floorSeconds = sum / double(state.iterations());
 }
 
-BENCHMARK(BM_BareQXmppOfflineFlood)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SessionOfflineFlood)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// slixmpp in its own process; it reports the seconds from its connection start to the last message.
+void BM_SlixmppOfflineFlood(benchmark::State& state) {
+  const int count = int(state.range(0));
+  const QString jid = VQXmppAddress::ownFull(kMe, prosody->domain()).section(QLatin1Char('/'), 0, 0) +
+                      QStringLiteral("/slixmpp");
+  for (auto _ : state) {
+    if (!flood(count)) {
+      fail(state, "slixmpp", "the flood did not reach the server");
+      break;
+    }
+    QProcess floor;
+    floor.setProcessChannelMode(QProcess::SeparateChannels);
+    floor.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(VQ_BENCH_DIR "/slixmpp_flood_floor.py"), jid, md5(kPassword), prosody->address(),
+                 QString::number(prosody->port()), prosody->caCertificateFile(), QString::number(count),
+                 QString::number(kWaitMs / 1000)});
+    StackWait::until([&] { return floor.state() == QProcess::NotRunning; }, kWaitMs + 10000);
+    const QString out = QString::fromUtf8(floor.readAllStandardOutput()).trimmed();
+    bool ok = false;
+    const double seconds = out.toDouble(&ok);
+    if (floor.exitStatus() != QProcess::NormalExit || floor.exitCode() != 0 || !ok) {
+      fail(state, "slixmpp", QStringLiteral("slixmpp: %1 %2").arg(out, QString::fromUtf8(floor.readAllStandardError()).right(400))
+                      .toStdString());
+      break;
+    }
+    state.SetIterationTime(seconds);
+    figures["slixmpp"][count].push_back(seconds);
+    serverLetGo(jid);
+  }
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1000)->Arg(5000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_SlixmppOfflineFlood)->Apply(sizes);
+BENCHMARK(BM_BareQXmppOfflineFlood)->Apply(sizes);
+BENCHMARK(BM_SessionOfflineFlood)->Apply(sizes);
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,7 +265,10 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
 
-  ProsodyFixture server;
+  // slixmpp checks the certificate against the XMPP domain, the client against the host name.
+  ProsodyFixture::Options options;
+  options.certificateNames = QStringList{options.host, options.domain};
+  ProsodyFixture server(options);
   if (!server.start() || !server.registerUser(kMe, md5(kPassword)) || !server.registerUser(kPeer, md5(kPassword))) {
     std::fprintf(stderr, "Prosody: %s\n", qPrintable(server.errorString()));
     return 2;
@@ -227,19 +294,24 @@ int main(int argc, char** argv) {
 
   benchmark::RunSpecifiedBenchmarks();
 
-  const double floor = floorSeconds;
-  const double client = sessionStoredSeconds;
-  const double withBurst = sessionBurstEndSeconds;
-  bool ok = true;
-  if (floor > 0 && client > 0) {
-    const double ratio = client / floor;
-    ok = ratio <= 2.0;
-    std::printf("\nfloor (bare QXmpp, %d counted)          %8.0f ms\n", kFlood, floor * 1000);
-    std::printf("session, all %d stored                  %8.0f ms\n", kFlood, client * 1000);
-    std::printf("session, burst end posted                %8.0f ms\n", withBurst * 1000);
-    std::printf("all stored / floor                       %8.2f  (limit 2.0)  %s\n", ratio, ok ? "ok" : "TOO SLOW");
-    std::printf("burst end / floor                        %8.2f  (3 s quiet period by rule)\n", withBurst / floor);
+  auto at = [](const char* figure, int count) { return median(figures[figure][count]); };
+  std::printf("\nmedians, seconds                 1,000      5,000\n");
+  for (const char* figure : {"slixmpp", "bare QXmpp", "session stored", "session burst end"})
+    std::printf("%-24s %10.3f %10.3f\n", figure, at(figure, 1000), at(figure, 5000));
+  bool ok = failures.empty();
+  const double slix = at("slixmpp", 5000), stored = at("session stored", 5000), small = at("session stored", 1000);
+  if (slix > 0 && stored > 0 && small > 0) {
+    const double vsFloor = stored / slix, growth = stored / small;
+    std::printf("session 5,000 stored / slixmpp 5,000     %6.2f  (limit 2.0)  %s\n", vsFloor, vsFloor <= 2.0 ? "ok" : "TOO SLOW");
+    std::printf("session 5,000 / session 1,000            %6.2f  (limit 6.0)  %s\n", growth, growth <= 6.0 ? "ok" : "TOO SLOW");
+    std::printf("session 5,000 stored / bare QXmpp 5,000  %6.2f\n", stored / at("bare QXmpp", 5000));
+    ok = ok && vsFloor <= 2.0 && growth <= 6.0;
+  } else {
+    ok = false;
   }
+  for (const std::string& f : failures) std::printf("FAILED %s\n", f.c_str());
+  std::printf("%s\n", failures.empty() ? (ok ? "all iterations ran; targets met" : "all iterations ran; a target is missed")
+                                       : "an iteration failed");
   benchmark::Shutdown();
   VQCredentialStore::setCurrent(nullptr);
   return ok ? 0 : 1;

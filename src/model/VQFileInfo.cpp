@@ -155,8 +155,8 @@ void VQFileInfo::getFirstImageFromVideo(const QString& video, QObject* context,
   });
 }
 
-void VQFileInfo::getFirstImageFromVideo(const QString& video, QWidget* imageView) {
-  QPointer<QWidget> view(imageView);
+void VQFileInfo::getFirstImageFromVideo(const QString& video, QObject* imageView) {
+  QPointer<QObject> view(imageView);
   getFirstImageFromVideo(video, imageView, [view](const QImage& image) {
     if (view && !image.isNull()) VQImageCache::applyImage(view, image);
   });

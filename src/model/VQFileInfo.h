@@ -15,7 +15,7 @@
 #include <functional>
 
 class QIODevice;
-class QWidget;
+class QObject;
 
 class VQFileInfo {
  public:
@@ -60,7 +60,7 @@ class VQFileInfo {
   // thread with the picture (null on failure), unless context is destroyed before.
   static void getFirstImageFromVideo(const QString& video, QObject* context, std::function<void(const QImage&)> done);
   // Sets the picture into the view (VQImageCache::applyImage) when it is ready and the view still exists.
-  static void getFirstImageFromVideo(const QString& video, QWidget* imageView);
+  static void getFirstImageFromVideo(const QString& video, QObject* imageView);
 
   // The same picture size in points as the bitmap, drawn from it at the origin.
   static QImage imageFromCGImageRef(const QImage& image);

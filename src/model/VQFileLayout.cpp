@@ -27,7 +27,7 @@ QString folder(const QString& path) { return path + QLatin1Char('/'); }
 }  // namespace
 
 QString VQFileLayout::signedInUserId() {
-  return VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserId);
+  return VQUserDefaults::myUserId();
 }
 
 QString VQFileLayout::userDatabase(const QString& userId) {

@@ -170,7 +170,7 @@ void VQFriendObject::doDelUser() {
 }
 
 QString VQFriendObject::doMsgForNewUser() {
-  const QString me = VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserId);
+  const QString me = VQUserDefaults::myUserId();
   const bool mine = isMySend.value_or(false);
   auto m = std::make_shared<VQMessageObject>();
   m->setType(VQMessageType::kText);

@@ -1,7 +1,12 @@
 #pragma once
-// One chat message: what the screens and the XMPP session pass around, what the body codec turns
-// into and out of the JSON body of a stanza, and one row of the conversation table "msg_" + peer id
-// in the signed-in user's database.
+// One chat message: the record the screens and the XMPP session pass around. It holds the fields
+// and the predicates on them; the work around a message lives beside it and is reached through the
+// thin forwarders below, which keep the names the rest of the client calls:
+//   VQMessageStore        its row in the conversation table "msg_" + peer id, queries, updates
+//   VQMessageCodec        the JSON body of a stanza and the history items
+//   VQMessageTexts        the texts shown for it (summary line, room-control and call tips)
+//   VQConversationSummary the peer's summary row and the conversation list
+//   VQMessageEvents       its announcements, the read notice it asks for, the end of its download
 //
 // Records are shared: the screens, the session's messages awaiting a receipt and the notifications
 // hold the same object, so always make them with std::make_shared (shared_from_this() is used when a
@@ -22,6 +27,9 @@
 #include <optional>
 #include <vector>
 
+#include "VQMessageType.h"
+#include "VQStoreResult.h"
+
 class VQMessageObject;
 class VQMsgAndUserObject;
 class VQUserObject;
@@ -29,77 +37,6 @@ class QJsonArray;
 using VQMessagePtr = std::shared_ptr<VQMessageObject>;
 using VQMessageList = std::vector<VQMessagePtr>;  // empty where the store answers "nil"
 
-// The message type codes as the store treats them.
-namespace VQMessageType {
-constexpr int kNone = 0;  // a new record: never stored, never announced
-constexpr int kText = 1;
-constexpr int kImage = 2;
-constexpr int kVoice = 3;
-constexpr int kLocation = 4;
-constexpr int kGif = 5;
-constexpr int kVideo = 6;
-constexpr int kAudio = 7;
-constexpr int kCard = 8;
-constexpr int kFile = 9;
-constexpr int kRemind = 10;  // a local notice made by this client
-constexpr int kRead = 26;    // read notice: content is the messageId of the message read
-constexpr int kRedPacket = 28;
-constexpr int kImageText = 80;
-constexpr int kManyImageText = 81;
-constexpr int kLink = 82;
-constexpr int kRedPacketTaken = 83;
-constexpr int kVideoMeeting = 115;  // group video meeting invite
-constexpr int kAudioMeeting = 120;  // group audio meeting invite
-constexpr int kTyping = 201;
-constexpr int kWithdraw = 202;  // content is the withdrawn messageId
-constexpr int kFileUpload = 401;
-constexpr int kFileDelete = 402;
-constexpr int kFileDownload = 403;
-constexpr int kBlog = 603;
-}  // namespace VQMessageType
-
-// Call signalling codes.
-namespace VQCallMsgType {
-constexpr int kAudioInvite = 100;
-constexpr int kAudioReady = 101;
-constexpr int kAudioAccepted = 102;
-constexpr int kAudioCanceled = 103;
-constexpr int kAudioFinished = 104;
-constexpr int kVideoInvite = 110;
-constexpr int kVideoReady = 111;
-constexpr int kVideoAccepted = 112;
-constexpr int kVideoCanceled = 113;
-constexpr int kVideoFinished = 114;
-}  // namespace VQCallMsgType
-
-// Room-control codes (type / 100 == 9).
-namespace VQRoomControlMsgType {
-constexpr int kChangeNickName = 901;
-constexpr int kChangeRoomName = 902;
-constexpr int kDeleteRoom = 903;
-constexpr int kDeleteMember = 904;
-constexpr int kNewNotice = 905;
-constexpr int kGag = 906;
-constexpr int kNewMember = 907;
-constexpr int kSetAdmin = 913;
-constexpr int kEnterLiveRoom = 914;
-constexpr int kReadMode = 915;
-}  // namespace VQRoomControlMsgType
-
-// Delivery state (isSend).
-namespace VQSendState {
-constexpr int kSending = 0;
-constexpr int kDelivered = 1;
-constexpr int kFailed = -2;
-}  // namespace VQSendState
-
-// Download state (isReceive); a stored 0 loads as kFailed.
-namespace VQReceiveState {
-constexpr int kReceived = 1;
-constexpr int kFailed = -2;
-}  // namespace VQReceiveState
-
-constexpr int VQMessagePageSize = 20;
 
 class VQMessageObject : public std::enable_shared_from_this<VQMessageObject> {
  public:
@@ -188,12 +125,12 @@ class VQMessageObject : public std::enable_shared_from_this<VQMessageObject> {
   bool isAudioMeetingMsg() const;
   bool isAtMe() const;  // compares whole ids: user 1000 is not mentioned by "10005"
 
-  // ---- store ----
+  // ---- store (VQMessageStore) ----
   void setMsgId();  // a new UUID, no dashes, lower case
-  // Stores the message (room id or null); false when nothing was written, also for a duplicate.
-  bool insert(const QString& roomId = QString());
-  bool doInsertRoomMsg(const QString& tableId = QString());
-  bool doInsertMsg(const QString& userId, const QString& tableId);
+  // Stores the message (room id or null). As a bool: true only when a new row was written.
+  VQStoreResult insert(const QString& roomId = QString());
+  VQStoreResult doInsertRoomMsg(const QString& tableId = QString());
+  VQStoreResult doInsertMsg(const QString& userId, const QString& tableId);
   void fromRs(const QVariantMap& row);
 
   VQMessageList fetchMessageListWithUser(const QString& peerId, int page) const;
@@ -227,7 +164,7 @@ class VQMessageObject : public std::enable_shared_from_this<VQMessageObject> {
   QPointF getLocation() const;
   bool checkSystemMsg(const QString& userId, const QString& tableName) const { return false; }
 
-  // ---- body codec ----
+  // ---- body codec (VQMessageCodec) ----
   // Fills dictionary() from the current fields (an absent field removes its key) and returns it.
   QJsonObject toDictionary();
   // Fills the record from a received body. stanzaId stands in for a missing "messageId" when the
@@ -237,7 +174,7 @@ class VQMessageObject : public std::enable_shared_from_this<VQMessageObject> {
   void fromXmlDict(const QVariantMap& item);
   void fromGroupXmlDict(const QVariantMap& item);
 
-  // ---- display texts and room-control events ----
+  // ---- display texts and room-control events (VQMessageTexts) ----
   QString getLastContent() const;
   void doReceiveRoomRemind();
   bool doNewRemindMsg();
@@ -246,12 +183,12 @@ class VQMessageObject : public std::enable_shared_from_this<VQMessageObject> {
   static QString friendStatusText(const QString& peerId, int status);
   // The text of a group-file tip (401-403; "" for other types).
   QString groupFileText() const;
-  // Both store the tip, update the conversation summary and announce it, so they live beside
-  // updateLastSend() (VQConversationSummary.cpp).
+  // Both store the tip, update the conversation summary and announce it (VQConversationSummary).
   static void msgWithFriendStatus(const QString& peerId, int status);
   void doGroupFileMsg();
 
-  // ---- conversation summary, read notices and announcements (VQConversationSummary.cpp) ----
+  // ---- conversation summary (VQConversationSummary), read notices (VQMessageStore,
+  // VQMessageEvents) and announcements (VQMessageEvents) ----
   // Writes the summary (last line, type, send time) into the peer's "friend" row; 1 counts the
   // message unread, -1 uncounts one, 0 leaves the count. Mine, the open conversation's and meeting
   // invites never count.
@@ -279,7 +216,7 @@ class VQMessageObject : public std::enable_shared_from_this<VQMessageObject> {
   // A blog notice (603) of the account "10002" becomes a blog record (no message path sends one).
   void doReceiveNewBlog();
 
-  // ---- download of the message's file ----
+  // ---- download of the message's file (VQMessageEvents) ----
   // Where a download of content (the file's address) is kept: VQFileLayout::downloadedMediaPath,
   // named by a hash of the whole address and a known extension, never by the peer's file name.
   QString downloadedFilePath() const;
@@ -322,6 +259,4 @@ class VQMessageObject : public std::enable_shared_from_this<VQMessageObject> {
   int sendCount_ = 0;
   bool updateLastContent_ = true;
   bool showRead_ = false;
-
-  VQMessageList fetchList(const QString& peerId, const QString& sql, const QVariantList& binds) const;
 };

@@ -1,10 +1,7 @@
 #include "VQMyTools.h"
 
-#include <QColor>
 #include <QLocale>
-#include <QPalette>
 #include <QRegExp>
-#include <QWidget>
 
 QString VQMyTools::getCurrentSysLanguage() { return languageForPreferred(QLocale::system().uiLanguages()); }
 
@@ -38,14 +35,4 @@ QString VQMyTools::severLanguage(const QString& code) {
   if (code == QLatin1String("zh") || code == QLatin1String("big5") || code == QLatin1String("th")) return code;
   if (code == QLatin1String("malay")) return QStringLiteral("ms");
   return QStringLiteral("en");
-}
-
-QWidget* VQMyTools::bottomLineWithFrame(const QRect& frame) {
-  auto* line = new QWidget;
-  line->setGeometry(frame);
-  line->setAutoFillBackground(true);
-  QPalette palette = line->palette();
-  palette.setColor(QPalette::Window, QColor::fromRgbF(0.9, 0.9, 0.9, 1.0));
-  line->setPalette(palette);
-  return line;
 }

@@ -27,6 +27,8 @@ class VQMyTools {
   // The server's code: "zh", "big5" and "th" unchanged, "malay" becomes "ms", anything else "en".
   static QString severLanguage(const QString& code);
 
-  // A new light grey (0.9, 0.9, 0.9) filled view of that frame, without parent.
+  // A new light grey (0.9, 0.9, 0.9) filled view of that frame, without parent. Defined in the
+  // screen kit (src/ui/kit/VQMyToolsViews.cpp), the lowest layer that makes widgets: only code that
+  // links the kit can call it.
   static QWidget* bottomLineWithFrame(const QRect& frame);
 };

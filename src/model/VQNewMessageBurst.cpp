@@ -20,7 +20,10 @@ VQNewMessageBurst& VQNewMessageBurst::sharedInstance() {
 
 void VQNewMessageBurst::holdBack() {
   lastNewMsgTime_ = VQClock::nowSeconds();
-  VQScheduler::current().schedule(VQTimers::kBurstEndMs, [] { sharedInstance().burstEnd(); });
+  VQScheduler::current().schedule(VQTimers::kBurstEndMs, [period = holdBackPeriod_] {
+    VQNewMessageBurst& burst = sharedInstance();
+    if (period == burst.holdBackPeriod_) burst.burstEnd();
+  });
 }
 
 void VQNewMessageBurst::burstEnd() {
@@ -33,4 +36,7 @@ void VQNewMessageBurst::burstEnd() {
   VQNotificationCenter::defaultCenter().post(VQNote::xmppAllMsgNotifaction);
 }
 
-void VQNewMessageBurst::reset() { newMsgCount_ = 0; }
+void VQNewMessageBurst::reset() {
+  newMsgCount_ = 0;
+  ++holdBackPeriod_;
+}

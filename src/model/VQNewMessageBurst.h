@@ -22,11 +22,13 @@ class VQNewMessageBurst {
   void holdBack();
   // The delayed check: ends the burst when nothing was held back for 3 s.
   void burstEnd();
-  // Sign-out: hold back again.
+  // Sign-out: hold back again. Checks still scheduled for messages held back before it are void:
+  // they would otherwise end the next sign-in's hold-back before its backlog has arrived.
   void reset();
 
  private:
   VQNewMessageBurst() = default;
   int newMsgCount_ = 0;
   double lastNewMsgTime_ = 0;
+  int holdBackPeriod_ = 0;  // counts the sign-outs
 };

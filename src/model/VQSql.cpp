@@ -104,6 +104,11 @@ QVariant columnValue(SQLite::Statement& st, int index) {
   }
 }
 
+// Values are bound, never part of the text, so the statement can be named in the log.
+void failed(const QString& sql, const std::exception& e) {
+  qWarning().noquote() << "sql failed:" << e.what() << "in:" << sql;
+}
+
 }  // namespace
 
 bool exec(SQLite::Database* db, const QString& sql, const QVariantList& binds) {
@@ -116,7 +121,7 @@ bool exec(SQLite::Database* db, const QString& sql, const QVariantList& binds) {
     st.reset();
     return true;
   } catch (const std::exception& e) {
-    qWarning().noquote() << "sql failed:" << e.what();
+    failed(sql, e);
     return false;
   }
 }
@@ -139,7 +144,7 @@ std::optional<Rows> query(SQLite::Database* db, const QString& sql, const QVaria
     st.reset();
     return rows;
   } catch (const std::exception& e) {
-    qWarning().noquote() << "sql failed:" << e.what();
+    failed(sql, e);
     return std::nullopt;
   }
 }
@@ -154,7 +159,7 @@ QVariant scalar(SQLite::Database* db, const QString& sql, const QVariantList& bi
     st.reset();
     return v;
   } catch (const std::exception& e) {
-    qWarning().noquote() << "sql failed:" << e.what();
+    failed(sql, e);
     return QVariant();
   }
 }

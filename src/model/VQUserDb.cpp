@@ -61,7 +61,7 @@ SQLite::Database* VQUserDb::openUserDb(const QString& userId) {
 }
 
 SQLite::Database* VQUserDb::currentDb() {
-  return sharedInstance().openUserDb(VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserId));
+  return sharedInstance().openUserDb(VQUserDefaults::myUserId());
 }
 
 void VQUserDb::setOpenedHook(std::function<void()> hook) { openedHook_ = std::move(hook); }

@@ -17,7 +17,7 @@ namespace {
 const QString kOrder = QStringLiteral(" ORDER BY status DESC, timeCreate DESC");
 const QString kPersons = QStringLiteral("companyId=0 AND roomFlag=0");
 
-QString myUserId() { return VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserId); }
+const QString& myUserId() { return VQUserDefaults::myUserId(); }
 
 std::function<std::pair<double, double>()>& positionSource() {
   static std::function<std::pair<double, double>()> source;

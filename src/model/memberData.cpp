@@ -93,7 +93,7 @@ memberList memberData::fetchAllMembers(const QString& roomId) {
 memberList memberData::fetchAllMembers(const QString& roomId, bool sortByName) {
   if (sortByName)
     return doFetch(QStringLiteral("SELECT * FROM %1 WHERE userId<>? ORDER BY cardName"), roomId,
-                   {VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserId)});
+                   {VQUserDefaults::myUserId()});
   return doFetch(QStringLiteral("SELECT * FROM %1 ORDER BY role, createTime"), roomId);
 }
 

@@ -3,7 +3,6 @@
 #include <QJsonDocument>
 #include <QPainter>
 #include <QPointer>
-#include <QWidget>
 
 #include "VQConstant.h"
 #include "VQImageCache.h"
@@ -36,7 +35,7 @@ bool containsAsciiLetter(const QString& s) {
 
 // The reports of one run of the loader; touched on the main thread only.
 struct Gathering {
-  QPointer<QWidget> view;
+  QPointer<QObject> view;
   bool hadView = false;
   size_t expected = 0;
   size_t reports = 0;
@@ -142,7 +141,7 @@ QString roomData::roomDataToNSString() const {
   return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(toDictionary())).toJson(QJsonDocument::Compact));
 }
 
-void roomData::roomHeadImageToView(QWidget* view) const {
+void roomData::roomHeadImageToView(QObject* view) const {
   const memberList stored = memberData::fetchAllMembers(roomId);
   if (view) VQImageCache::applyImage(view, namedImage(QStringLiteral("groupImage")));
   std::vector<qint64> chosen;
@@ -158,7 +157,7 @@ void roomData::roomHeadImageToView(QWidget* view) const {
         smallAvatarUrl(id), view, [g](const QImage& image, bool ok) { report(g, image, ok); }, true);
 }
 
-void roomData::roomHeadImageRoomId(const QString& roomId, QWidget* view) {
+void roomData::roomHeadImageRoomId(const QString& roomId, QObject* view) {
   roomData room;
   room.roomId = roomId;
   room.roomHeadImageToView(view);

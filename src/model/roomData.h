@@ -18,7 +18,7 @@
 
 #include "memberData.h"
 
-class QWidget;
+class QObject;
 class VQUserObject;
 
 class roomData {
@@ -70,8 +70,8 @@ class roomData {
   // to five of the first ten stored members whose ids have eight digits or more, and shows them
   // composed into one picture ("userhead" in place of each avatar that failed). Without a view it
   // only brings the avatars into the image cache.
-  void roomHeadImageToView(QWidget* view) const;
-  static void roomHeadImageRoomId(const QString& roomId, QWidget* view);
+  void roomHeadImageToView(QObject* view) const;
+  static void roomHeadImageRoomId(const QString& roomId, QObject* view);
 
   // The small avatar address of a user: <downloadAvatarUrl>avatar/t/<id % 10000>/<id>.jpg.
   static QUrl smallAvatarUrl(qint64 userId);

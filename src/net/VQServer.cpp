@@ -12,7 +12,6 @@
 #include <QMimeDatabase>
 #include <QSaveFile>
 #include <QUrl>
-#include <QWidget>
 
 #include "VQAlertService.h"
 #include "VQConstant.h"
@@ -200,7 +199,8 @@ void VQServer::doSaveImage(VQConnection* task) {
   QImage image(path);
   if (image.isNull()) return;
   image.setDevicePixelRatio(2.0);
-  if (auto* view = qobject_cast<QWidget*>(task->toView())) VQImageCache::applyImage(view, image);
+  // Only a view gets the picture: a receiver that is no widget wanted the file alone.
+  if (QObject* view = task->toView(); view && view->isWidgetType()) VQImageCache::applyImage(view, image);
 }
 
 void VQServer::doSaveVideoAudio(VQConnection* task) {

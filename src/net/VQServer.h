@@ -21,7 +21,7 @@
 #include "VQUserObject.h"
 
 class QImage;
-class QWidget;
+class QObject;
 class roomData;
 class searchData;
 
@@ -144,8 +144,8 @@ class VQServer : public QObject, public VQConnectionDelegate {
   static QString largeAvatarAddress(const QVariant& userId);
   // Shows the user's small avatar in the view: the shipped picture for the system accounts
   // 10000 to 10099, else the download (the placeholder until it arrives); an empty id does nothing.
-  void getHeadImageSmall(const QVariant& userId, QWidget* imageView);
-  void getHeadImageLarge(const QVariant& userId, QWidget* imageView);
+  void getHeadImageSmall(const QVariant& userId, QObject* imageView);
+  void getHeadImageLarge(const QVariant& userId, QObject* imageView);
   // Forgets both avatars of the user in the image cache, so that the next load fetches them.
   void delHeadImage(const QVariant& userId);
 

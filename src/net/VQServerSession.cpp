@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QUrl>
-#include <QWidget>
 
 #include "VQClock.h"
 #include "VQConstant.h"
@@ -79,7 +78,7 @@ QString avatarAddress(const QVariant& userId, const char* size) {
       .arg(id);
 }
 
-void showAvatar(const QString& address, QWidget* imageView) {
+void showAvatar(const QString& address, QObject* imageView) {
   if (address.isEmpty() || !imageView) return;
   VQImageCache::current().setImageWithURL(imageView, QUrl(address), roomData::namedImage(QStringLiteral("avatar_normal")));
 }
@@ -124,7 +123,7 @@ void VQServer::doLoginOK(const QJsonObject& data, const VQUserPtr& user) {
   if (token.isString()) access_token_ = token.toString();
   saveDefaultSetting();
 
-  const QString userId = VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserId);
+  const QString userId = VQUserDefaults::myUserId();
   if (VQPaths::isSafeComponent(userId)) VQFileInfo::createDir(VQPaths::tmp() + QLatin1Char('/') + userId + QLatin1Char('/'));
 
   // Asking for the session makes it now when it does not exist yet; it signs in a second later.
@@ -184,7 +183,7 @@ void VQServer::readDefaultSetting() {
 QString VQServer::smallAvatarAddress(const QVariant& userId) { return avatarAddress(userId, "t"); }
 QString VQServer::largeAvatarAddress(const QVariant& userId) { return avatarAddress(userId, "o"); }
 
-void VQServer::getHeadImageSmall(const QVariant& userId, QWidget* imageView) {
+void VQServer::getHeadImageSmall(const QVariant& userId, QObject* imageView) {
   const qint64 number = idNumber(userId);
   if (number >= 10000 && number < 10100) {
     if (imageView) VQImageCache::applyImage(imageView, roomData::namedImage(QStringLiteral("im_%1").arg(number)));
@@ -193,7 +192,7 @@ void VQServer::getHeadImageSmall(const QVariant& userId, QWidget* imageView) {
   showAvatar(smallAvatarAddress(userId), imageView);
 }
 
-void VQServer::getHeadImageLarge(const QVariant& userId, QWidget* imageView) {
+void VQServer::getHeadImageLarge(const QVariant& userId, QObject* imageView) {
   showAvatar(largeAvatarAddress(userId), imageView);
 }
 

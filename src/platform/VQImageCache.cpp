@@ -1,7 +1,8 @@
 #include "VQImageCache.h"
 
-#include <QAbstractButton>
-#include <QLabel>
+#include <QIcon>
+#include <QMetaObject>
+#include <QMetaProperty>
 #include <QPixmap>
 #include <QVariant>
 
@@ -9,7 +10,7 @@ namespace {
 // Until the screen kit installs the real cache: placeholders only, every load fails.
 class InertImageCache : public VQImageCache {
  public:
-  void setImageWithURL(QWidget* view, const QUrl&, const QImage& placeholder) override {
+  void setImageWithURL(QObject* view, const QUrl&, const QImage& placeholder) override {
     if (view && !placeholder.isNull()) applyImage(view, placeholder);
   }
   void loadImage(const QUrl&, QObject*, Done done, bool) override {
@@ -24,14 +25,18 @@ VQImageCache* installed = nullptr;
 VQImageCache& VQImageCache::current() { return installed ? *installed : inert; }
 void VQImageCache::setCurrent(VQImageCache* cache) { installed = cache; }
 
-void VQImageCache::applyImage(QWidget* view, const QImage& image) {
+void VQImageCache::applyImage(QObject* view, const QImage& image) {
   if (!view) return;
-  if (auto* label = qobject_cast<QLabel*>(view)) {
-    label->setPixmap(QPixmap::fromImage(image));
-  } else if (auto* button = qobject_cast<QAbstractButton*>(view)) {
-    button->setIcon(QIcon(QPixmap::fromImage(image)));
-  } else {
-    view->setProperty("image", image);
-    view->update();
+  const QMetaObject* meta = view->metaObject();
+  if (meta->indexOfSlot("setPixmap(QPixmap)") >= 0) {
+    QMetaObject::invokeMethod(view, "setPixmap", Qt::DirectConnection, Q_ARG(QPixmap, QPixmap::fromImage(image)));
+    return;
   }
+  const int icon = meta->indexOfProperty("icon");
+  if (icon >= 0 && meta->property(icon).userType() == QMetaType::QIcon) {
+    view->setProperty("icon", QIcon(QPixmap::fromImage(image)));
+    return;
+  }
+  view->setProperty("image", image);
+  if (meta->indexOfSlot("update()") >= 0) QMetaObject::invokeMethod(view, "update", Qt::DirectConnection);
 }

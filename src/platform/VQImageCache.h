@@ -2,11 +2,13 @@
 // The image download cache: pictures by web address, kept in memory and on disk, shared by every
 // view that asks for the same address. The screen kit installs the real cache; the model and the
 // API client reach it only through this interface.
+//
+// A view is any QObject that shows a picture (a QLabel, a button, a view of our own): the layers
+// below the screens set pictures without knowing the widget classes (see applyImage).
 
 #include <QImage>
 #include <QObject>
 #include <QUrl>
-#include <QWidget>
 
 #include <functional>
 
@@ -17,7 +19,7 @@ class VQImageCache {
 
   // Shows placeholder in view at once, then the picture of url when it arrives, on the main thread.
   // A late answer lands only on a view that still waits for that url.
-  virtual void setImageWithURL(QWidget* view, const QUrl& url, const QImage& placeholder) = 0;
+  virtual void setImageWithURL(QObject* view, const QUrl& url, const QImage& placeholder) = 0;
   // Loads the picture of url; done runs on the main thread unless context is destroyed first.
   // retryFailed asks again for an address that failed before.
   virtual void loadImage(const QUrl& url, QObject* context, Done done, bool retryFailed = false) = 0;
@@ -27,7 +29,8 @@ class VQImageCache {
   static VQImageCache& current();
   static void setCurrent(VQImageCache* cache);  // nullptr restores the inert fallback
 
-  // Puts image into a QLabel (pixmap), a QAbstractButton (icon), or any widget with an "image"
-  // property.
-  static void applyImage(QWidget* view, const QImage& image);
+  // Puts image into view through its meta-object, so no widget class is needed here: a view with
+  // a setPixmap(QPixmap) slot (QLabel) gets the pixmap, one with a QIcon "icon" property (a
+  // button) the icon, any other its "image" property, and then its update() slot runs if it has one.
+  static void applyImage(QObject* view, const QImage& image);
 };

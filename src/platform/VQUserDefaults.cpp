@@ -9,31 +9,44 @@ QString VQUserDefaults::configFolder() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/vqchat");
 }
 
-VQUserDefaults& VQUserDefaults::standard() {
+namespace {
+std::unique_ptr<VQUserDefaults>& instance() {
   static std::unique_ptr<VQUserDefaults> current;
-  static QByteArray lastEnv;
-  static bool first = true;
+  return current;
+}
+}  // namespace
+
+VQUserDefaults& VQUserDefaults::standard() {
   static const bool hooked = [] {
     // Written out and let go before the folders of a test are removed.
-    VQResetHooks::add([] {
-      if (current) current->synchronize();
-      current.reset();
-    });
+    VQResetHooks::add(&VQUserDefaults::reset);
     return true;
   }();
   (void)hooked;
-  const QByteArray env = qgetenv("XDG_CONFIG_HOME");
-  if (first || env != lastEnv || !current) {
-    first = false;
-    lastEnv = env;
+  auto& current = instance();
+  if (!current) {
     QDir().mkpath(configFolder());
     current.reset(new VQUserDefaults(configFolder() + QStringLiteral("/vqchat.conf")));
   }
   return *current;
 }
 
+void VQUserDefaults::reset() {
+  auto& current = instance();
+  if (current) current->synchronize();
+  current.reset();
+}
+
+const QString& VQUserDefaults::myUserId() { return standard().myUserId_; }
+
+void VQUserDefaults::keepInStep(const QString& key) {
+  if (key == VQDefaultsKey::myUserId) myUserId_ = stringForKey(VQDefaultsKey::myUserId);
+}
+
 VQUserDefaults::VQUserDefaults(const QString& path)
-    : settings_(std::make_unique<QSettings>(path, QSettings::IniFormat)), path_(path) {}
+    : settings_(std::make_unique<QSettings>(path, QSettings::IniFormat)), path_(path) {
+  keepInStep(VQDefaultsKey::myUserId);
+}
 
 QVariant VQUserDefaults::objectForKey(const QString& key) const { return settings_->value(key); }
 
@@ -58,12 +71,16 @@ bool VQUserDefaults::contains(const QString& key) const { return settings_->cont
 void VQUserDefaults::setObject(const QString& key, const QVariant& value) {
   if (!value.isValid()) {
     settings_->remove(key);
-    return;
+  } else {
+    settings_->setValue(key, value);
   }
-  settings_->setValue(key, value);
+  keepInStep(key);
 }
 
-void VQUserDefaults::removeObjectForKey(const QString& key) { settings_->remove(key); }
+void VQUserDefaults::removeObjectForKey(const QString& key) {
+  settings_->remove(key);
+  keepInStep(key);
+}
 
 void VQUserDefaults::synchronize() { settings_->sync(); }
 

@@ -20,9 +20,16 @@ inline const QString chatVideoSize = QStringLiteral("chatVideoSize");
 
 class VQUserDefaults {
  public:
-  // The defaults of the current configuration folder. The file is chosen again when
-  // XDG_CONFIG_HOME changes, so every test gets its own.
+  // The defaults of the configuration folder, opened on first use and kept: the store asks for
+  // them on every operation. reset() lets them go (written out first), so that the next use opens
+  // the file of the configuration folder of that moment; the test harness runs it (through
+  // VQResetHooks) whenever a test gets fresh folders.
   static VQUserDefaults& standard();
+  static void reset();
+
+  // "myUserId" of standard(), read once and kept in step with every change made through
+  // setObject / removeObjectForKey. Null when nobody is signed in.
+  static const QString& myUserId();
 
   QVariant objectForKey(const QString& key) const;
   QString stringForKey(const QString& key) const;  // null when absent
@@ -38,6 +45,8 @@ class VQUserDefaults {
 
  private:
   explicit VQUserDefaults(const QString& path);
+  void keepInStep(const QString& key);
   std::unique_ptr<QSettings> settings_;
   QString path_;
+  QString myUserId_;
 };

@@ -10,17 +10,16 @@
 #include "VQFriendObject.h"
 #include "VQJsonText.h"
 #include "VQMessageObject.h"
+#include "VQMessageStore.h"
 #include "VQNotificationCenter.h"
 #include "VQNotificationNames.h"
-#include "VQSql.h"
-#include "VQUserDb.h"
 #include "VQUserDefaults.h"
 #include "VQUserObject.h"
 #include "VQValueReader.h"
 #include "VQXMPP.h"
 
 namespace {
-QString myUserId() { return VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserId); }
+const QString& myUserId() { return VQUserDefaults::myUserId(); }
 
 // An id "read as an integer" the way the other clients read it: its leading decimal number.
 bool isUsableId(const QString& id) { return VQValueReader::intValue(QJsonValue(id)) >= 1; }
@@ -43,7 +42,7 @@ void VQMessageDispatcher::didReceiveMessage(const QXmppMessage& stanza) {
   const QString fromId = VQXMPP::getUserId(stanza.from());
   const QString toId = VQXMPP::getUserId(stanza.to());
 
-  if (session_.blackList().contains(fromId)) return;
+  if (session_.isBlackListed(fromId)) return;
 
   const std::optional<QJsonObject> json = VQJsonText::object(stanza.body());
   if (!json) return;
@@ -95,7 +94,7 @@ void VQMessageDispatcher::didReceiveMessage(const QXmppMessage& stanza) {
 void VQMessageDispatcher::readNotice(const QXmppMessage& stanza, const std::shared_ptr<VQMessageObject>& notice,
                                      bool group, const QString& roomId) {
   session_.sendMsgReceipt(stanza);
-  bool stored;
+  VQStoreResult stored;
   if (group) {
     notice->setIsGroup(true);
     notice->setToUserId(roomId);
@@ -103,8 +102,9 @@ void VQMessageDispatcher::readNotice(const QXmppMessage& stanza, const std::shar
   } else {
     stored = notice->insert();
   }
-  // A room hands our own notices back: they are kept, not applied again.
-  if (!stored || notice->fromUserId() == myUserId()) return;
+  // A notice seen before was applied then; a room hands our own notices back: they are kept, not
+  // applied again.
+  if (!stored.stored() || notice->fromUserId() == myUserId()) return;
   notice->updateIsReadWithContent();
   post(VQNote::MessageReadTypeNotification, notice);
   for (const auto& m : notice->fetchAllMessageListWithUser(notice->fromUserId()))
@@ -156,7 +156,7 @@ void VQMessageDispatcher::chat(const QXmppMessage& stanza, const std::shared_ptr
     return;
   }
   // A known id is refused by the store but still refreshes the row and is announced again.
-  message->insert();
+  if (message->insert().failed()) return;  // nothing to show: the sender's resend tries again
   message->updateLastSend(1);
   message->notifyNewMsg();
 }
@@ -166,7 +166,7 @@ void VQMessageDispatcher::groupchat(const std::shared_ptr<VQMessageObject>& mess
     VQUserObject::deleteUserAndMsg(message->objectId());
   message->setIsGroup(true);
   message->setToUserId(roomId);
-  message->insert(roomId);
+  if (message->insert(roomId).failed()) return;
   message->updateLastSend(1);
   message->notifyNewMsg();
 }
@@ -219,13 +219,5 @@ bool VQMessageDispatcher::deleteMessageWithUserId(const QString& userId, const Q
 
 std::shared_ptr<VQMessageObject> VQMessageDispatcher::findMessageWithUserId(const QString& userId,
                                                                              const QString& messageId) {
-  if (userId.isEmpty() || messageId.isEmpty()) return nullptr;
-  const auto rows = VQSql::query(
-      VQUserDb::currentDb(),
-      QStringLiteral("SELECT * FROM %1 WHERE messageId=? LIMIT 1").arg(VQSql::quoted(QStringLiteral("msg_") + userId)),
-      {messageId});
-  if (!rows || rows->empty()) return nullptr;
-  auto m = std::make_shared<VQMessageObject>();
-  m->fromRs(rows->front());
-  return m;
+  return VQMessageStore::find(userId, messageId);
 }

@@ -31,7 +31,7 @@ VQRoomPtr VQRoomPool::makeRoom(const QString& roomJid, const QString& title) con
   auto room = std::make_shared<VQRoomObject>(stream_.data(), storage_.data());
   room->setRoomJid(roomJid);
   room->setRoomTitle(title);
-  room->setNickName(VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserId));
+  room->setNickName(VQUserDefaults::myUserId());
   return room;
 }
 

@@ -93,9 +93,8 @@ class VQXMPP : public QObject, public VQMessageSender, public VQSessionControl, 
   int isLogined() const { return isLogined_; }
   bool isReconnect() const { return isReconnect_; }
   void setIsReconnect(bool value) { isReconnect_ = value; }
-  // The pending 10 s retry (0: none). The network-lost handler cancels and clears it.
+  // The pending 10 s retry (0: none); cancelReconnect() cancels and clears it.
   VQScheduler::TaskId reconnectTimer() const { return reconnectTimer_; }
-  void setReconnectTimer(VQScheduler::TaskId timer) { reconnectTimer_ = timer; }
   int pingTimeoutCount() const { return pingTimeoutCount_; }
 
   // The re-login question; its first button runs reLoginAction().
@@ -123,7 +122,11 @@ class VQXMPP : public QObject, public VQMessageSender, public VQSessionControl, 
 
   // ---- shared state ----
   SQLite::Database* openUserDb(const QString& userId);
-  QSet<QString>& blackList() { return blackList_; }
+  // The blacklist: user ids whose messages are dropped unread.
+  const QSet<QString>& blackList() const { return blackList_; }
+  bool isBlackListed(const QString& userId) const { return blackList_.contains(userId); }
+  void addToBlackList(const QString& userId) { blackList_.insert(userId); }
+  void removeFromBlackList(const QString& userId) { blackList_.remove(userId); }
   // Empties the blacklist and refills it from the store; runs at every database open.
   void getBlackList();
   bool isEncryptAll() const { return isEncryptAll_; }

@@ -182,6 +182,22 @@ TEST_F(Conversations, SignOutHoldsBackAgain) {
   EXPECT_EQ(spy.count(VQNote::xmppAllMsgNotifaction), 2);
 }
 
+TEST_F(Conversations, CheckScheduledBeforeASignOutDoesNotEndTheNextHoldBack) {
+  // A message held back, the check that would end the burst still pending, and a sign-out (a
+  // lost connection signs out too) before it runs: the next sign-in's backlog is still folded.
+  NotificationSpy spy({VQNote::xmppNewMsgNotifaction, VQNote::xmppAllMsgNotifaction});
+  received(kPeer, 1)->notifyNewMsg();
+  scheduler.advance(1000);
+  VQNewMessageBurst::sharedInstance().reset();
+  scheduler.advance(2500);  // the first message's check falls here
+  EXPECT_EQ(spy.count(VQNote::xmppAllMsgNotifaction), 0);
+  EXPECT_TRUE(VQNewMessageBurst::sharedInstance().isHoldingBack());
+  received(kPeer, 1)->notifyNewMsg();
+  EXPECT_EQ(spy.count(VQNote::xmppNewMsgNotifaction), 0);
+  scheduler.advance(3000);
+  EXPECT_EQ(spy.names(), QStringList({VQNote::xmppAllMsgNotifaction}));
+}
+
 TEST_F(Conversations, ReadNoticeRules) {
   const struct {
     const char* what;

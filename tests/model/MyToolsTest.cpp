@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QWidget>
-
 #include <memory>
 
 #include "VQMyTools.h"
@@ -37,12 +35,4 @@ TEST(MyTools, ChineseCodesAndServerCodes) {
   const std::pair<const char*, const char*> server[] = {
       {"zh", "zh"}, {"big5", "big5"}, {"th", "th"}, {"malay", "ms"}, {"en", "en"}, {"fr", "en"}, {"", "en"}};
   for (const auto& [code, expected] : server) EXPECT_EQ(VQMyTools::severLanguage(code), expected) << code;
-}
-
-TEST(MyTools, BottomLineIsALightGreyViewOfTheFrame) {
-  std::unique_ptr<QWidget> line(VQMyTools::bottomLineWithFrame(QRect(0, 59, 300, 1)));
-  EXPECT_EQ(line->geometry(), QRect(0, 59, 300, 1));
-  EXPECT_TRUE(line->autoFillBackground());
-  EXPECT_EQ(line->palette().color(QPalette::Window), QColor::fromRgbF(0.9, 0.9, 0.9));
-  EXPECT_EQ(line->parent(), nullptr);
 }

@@ -43,7 +43,7 @@ class FakeImageCache : public VQImageCache {
     bool retryFailed;
     Done done;
   };
-  void setImageWithURL(QWidget*, const QUrl&, const QImage&) override {}
+  void setImageWithURL(QObject*, const QUrl&, const QImage&) override {}
   void loadImage(const QUrl& url, QObject*, Done done, bool retryFailed) override {
     loads.push_back({url, retryFailed, std::move(done)});
   }

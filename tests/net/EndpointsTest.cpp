@@ -179,8 +179,11 @@ TEST_F(Endpoints, GuardedCallsWithoutTheirArgumentSendNothing) {
   EXPECT_EQ(server->uploadFile(QString(), "k.jpg", &receiver), nullptr);
   EXPECT_TRUE(receiver.starts.isEmpty());
   EXPECT_TRUE(server->arrayConnections().empty());
-  QTest::qWait(20);
-  EXPECT_TRUE(api.requests().isEmpty());
+  // The sentinel: a call with its argument, sent after them, is the first request to arrive.
+  ASSERT_NE(server->getUser(QStringLiteral("20002"), &receiver), nullptr);
+  ASSERT_TRUE(waitFor([&] { return api.requestCount("user/get") == 1; }));
+  ASSERT_EQ(api.requests().size(), 1);
+  EXPECT_EQ(api.requests().front().path, QStringLiteral("user/get"));
 }
 
 TEST_F(Endpoints, FileUploadStreamsThePartNamedByTheKeyWithoutToken) {

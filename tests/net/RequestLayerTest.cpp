@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "Sentinel.h"
 #include "NetFixture.h"
 #include "VQConnection.h"
 #include "VQPaths.h"
@@ -159,14 +160,14 @@ TEST_F(RequestLayer, TimeoutRunsOnTheSchedulerAndEndsInATransportError) {
   r->go();
   ASSERT_TRUE(waitFor([&] { return api.heldCount() == 1; }));
   scheduler.advance(14999);
-  QTest::qWait(20);
+  ASSERT_TRUE(settleQueuedEvents());
   EXPECT_EQ(ends.ends(), 0);
   scheduler.advance(1);
   ASSERT_TRUE(waitFor([&] { return ends.ends() == 1; }));
   EXPECT_EQ(ends.errors, 1);
   EXPECT_EQ(ends.lastError.code, QNetworkReply::TimeoutError);
   api.releaseHeld();
-  QTest::qWait(20);
+  ASSERT_TRUE(settleQueuedEvents());
   EXPECT_EQ(ends.ends(), 1);  // the late answer reaches nobody
 }
 
@@ -274,7 +275,7 @@ TEST_F(RequestLayer, StopCancelsOnlyThatRequestAndNoCallbackFollows) {
   a->stop();
   api.releaseHeld();
   ASSERT_TRUE(waitFor([&] { return other.ends() == 1; }));
-  QTest::qWait(20);
+  ASSERT_TRUE(settleQueuedEvents());
   EXPECT_EQ(ends.ends(), 0);
   EXPECT_FALSE(a->isRunning());
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "Sentinel.h"
 #include "NetFixture.h"
 #include "NotificationSpy.h"
 #include "RecordingReceiver.h"
@@ -235,7 +236,7 @@ TEST_F(ServerCore, StopConnectionStopsOnlyThatReceiversRequestsAndSilencesThem) 
   EXPECT_EQ(server.arrayConnections()[0]->toView(), &b);
   api.releaseHeld();
   ASSERT_TRUE(waitFor([&] { return b.ends() == 1; }));
-  QTest::qWait(50);
+  ASSERT_TRUE(settleQueuedEvents());
   EXPECT_EQ(a.ends(), 0);
   EXPECT_TRUE(alerts.alerts.empty());
   EXPECT_TRUE(server.arrayConnections().empty());

@@ -25,10 +25,10 @@ class RecordingSession : public VQSessionControl {
 
 class RecordingImageCache : public VQImageCache {
  public:
-  void setImageWithURL(QWidget* view, const QUrl& url, const QImage&) override { shown.push_back({view, url}); }
+  void setImageWithURL(QObject* view, const QUrl& url, const QImage&) override { shown.push_back({view, url}); }
   void loadImage(const QUrl&, QObject*, Done, bool) override {}
   void removeImage(const QUrl& url) override { removed << url; }
-  std::vector<std::pair<QWidget*, QUrl>> shown;
+  std::vector<std::pair<QObject*, QUrl>> shown;
   QList<QUrl> removed;
 };
 

@@ -106,7 +106,7 @@ TEST_F(DispatcherTest, BlacklistedSenderStillSettlesReceiptsButTheirTextIsDroppe
   mine->setIsSend(VQSendState::kSending);
   session().sendMessage(mine, QString());
   ASSERT_TRUE(bob->waitForMessage([&](const QXmppMessage& m) { return m.id() == mine->messageId(); }));
-  session().blackList().insert(kPeer);
+  session().addToBlackList(kPeer);
 
   const QString textId = bob->sendChat(kMeBare, json(textBody("let me in")));
   QXmppMessage receipt;
@@ -120,7 +120,7 @@ TEST_F(DispatcherTest, BlacklistedSenderStillSettlesReceiptsButTheirTextIsDroppe
   EXPECT_EQ(spy.count(VQNote::xmppNewMsgNotifaction), 0);
   EXPECT_TRUE(session().poolSend().empty());
   // Our stream is ordered too: a receipt for the text would be at bob before the next answer.
-  session().blackList().remove(kPeer);
+  session().removeFromBlackList(kPeer);
   ASSERT_TRUE(settled(*bob));
   EXPECT_FALSE(hasReceiptFor(*bob, textId));
 }

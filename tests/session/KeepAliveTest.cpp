@@ -3,6 +3,7 @@
 
 #include <QXmppClient.h>
 
+#include "Sentinel.h"
 #include "SessionTestBase.h"
 #include "VQKeepAlive.h"
 #include "VQXMPP.h"
@@ -90,7 +91,7 @@ TEST_F(KeepAliveTest, OneTimeoutThenAReplyDoesNotDisconnect) {
 
   missNextPing();
   EXPECT_EQ(session().pingTimeoutCount(), 1);
-  QTest::qWait(100);
+  ASSERT_TRUE(settleQueuedEvents());
   EXPECT_TRUE(online());
 }
 
@@ -107,6 +108,6 @@ TEST_F(KeepAliveTest, TimeoutCountStartsAtZeroAfterEveryLogin) {
 
   // so one timeout on the new stream does not disconnect it
   missNextPing();
-  QTest::qWait(100);
+  ASSERT_TRUE(settleQueuedEvents());
   EXPECT_TRUE(online());
 }

@@ -4,6 +4,7 @@
 #include <QXmppClient.h>
 #include <QXmppRosterManager.h>
 
+#include "Sentinel.h"
 #include "SessionTestBase.h"
 #include "VQConstant.h"
 #include "VQNewMessageBurst.h"
@@ -148,7 +149,7 @@ TEST_F(LoginTest, LostConnectionStoresOfflineTimeAndRetriesAfterTheRetryTime) {
   proxy->cutAll();
   ASSERT_TRUE(waitFor([&] { return session().isLogined() == VQLoginStateOffline && streamDisconnected(); }));
   // Let late events of the old connection arrive before counting.
-  QTest::qWait(50);
+  ASSERT_TRUE(settleQueuedEvents());
   EXPECT_EQ(loginPosts, std::vector<int>{VQLoginStateOffline});
   EXPECT_DOUBLE_EQ(VQServer::current().lastOfflineTime(), 1700000900.0);
   ASSERT_TRUE(scheduler.isPending(session().reconnectTimer()));
@@ -171,7 +172,7 @@ TEST_F(LoginTest, LinkLostAfterTheNetworkWentAwayArmsNoRetry) {
   control.cancelReconnect();
   proxy->cutAll();
   ASSERT_TRUE(waitFor([&] { return session().isLogined() == VQLoginStateOffline && streamDisconnected(); }));
-  QTest::qWait(50);
+  ASSERT_TRUE(settleQueuedEvents());
   EXPECT_EQ(loginPosts, std::vector<int>{VQLoginStateOffline});
   EXPECT_EQ(session().reconnectTimer(), 0u);
   EXPECT_EQ(scheduler.pendingCount(), 0);
@@ -186,7 +187,7 @@ TEST_F(LoginTest, WrongPasswordGoesOfflineWithoutAlertOrRetry) {
   start(setup);
   session().login();
   ASSERT_TRUE(waitFor([&] { return session().isLogined() == VQLoginStateOffline && streamDisconnected(); }));
-  QTest::qWait(50);
+  ASSERT_TRUE(settleQueuedEvents());
   EXPECT_TRUE(alerts.alerts.empty());
   EXPECT_EQ(session().reconnectTimer(), 0u);
   EXPECT_EQ(scheduler.pendingCount(), 0);
@@ -206,7 +207,7 @@ TEST_F(LoginTest, SecondSignInOfTheSameFullAddressAlertsOnceAndNeverRetries) {
   auto other = peer(kMe, QStringLiteral("tarnel"));
   ASSERT_TRUE(other);
   ASSERT_TRUE(waitFor([&] { return session().isLogined() == VQLoginStateOffline && streamDisconnected(); }));
-  QTest::qWait(50);
+  ASSERT_TRUE(settleQueuedEvents());
   ASSERT_EQ(alerts.alerts.size(), 1u);
   EXPECT_EQ(alerts.alerts[0].text, VQConstant::L(QStringLiteral("VQXMPP_Other")));
   EXPECT_TRUE(alerts.alerts[0].buttons.isEmpty());
@@ -259,7 +260,7 @@ TEST_F(LoginTest, AcceptsSubscriptionRequestsOnlyFromRosterContacts) {
 
   EXPECT_TRUE(waitFor([&] { return hasPresence(*bob, "10001@im.test", QXmppPresence::Subscribed); }));
   EXPECT_TRUE(waitFor([&] { return hasPresence(*bob, "10001@im.test/tarnel", QXmppPresence::Available); }));
-  QTest::qWait(300);
+  ASSERT_TRUE(roundTrip(*carol));
   EXPECT_FALSE(hasPresence(*carol, "10001@im.test", QXmppPresence::Subscribed));
   EXPECT_FALSE(hasPresence(*carol, "10001@im.test/tarnel", QXmppPresence::Available));
 }

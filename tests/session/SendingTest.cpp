@@ -109,9 +109,10 @@ TEST_F(SendingTest, PeersReceiptDeliversOnceAndCopiesToTheOwnBareAddress) {
 
   // A repeated receipt finds nothing; the resend check that is still due stops at once.
   sendReceipt(*bob, m->messageId());
-  QTest::qWait(200);
+  ASSERT_TRUE(roundTrip(*bob));
   scheduler.advance(VQTimers::kResendCheckMs);
-  QTest::qWait(200);
+  ASSERT_TRUE(roundTrip(*bob));
+  ASSERT_TRUE(roundTrip(*watcher));
   EXPECT_EQ(spy.count(), 2);
   EXPECT_EQ(received(*watcher, m->messageId()), 1);
   EXPECT_EQ(received(*bob, m->messageId()), 1);
@@ -165,7 +166,7 @@ TEST_F(SendingTest, SilentPeerGetsFiveResendsThenTheMessageFailsOnce) {
   EXPECT_EQ(spy.names(), QStringList{VQNote::xmppSendTimeOutNotifaction});
   EXPECT_EQ(scheduler.pendingCount(), 0);
   EXPECT_EQ(scheduler.elapsedMs(), 6 * VQTimers::kResendCheckMs);
-  QTest::qWait(200);
+  ASSERT_TRUE(roundTrip(*bob));
   EXPECT_EQ(received(*bob, m->messageId()), 6);
 
   // A receipt that comes after the failure still counts.
@@ -218,7 +219,7 @@ TEST_F(SendingTest, ReadNoticeResentKeepsOnePoolEntryAndItsReceiptAppliesTheRead
 
   // Its resends end: the checks still due find it delivered.
   scheduler.advance(10 * VQTimers::kResendCheckMs);
-  QTest::qWait(200);
+  ASSERT_TRUE(roundTrip(*bob));
   EXPECT_EQ(received(*bob, notice->messageId()), 3);
   EXPECT_EQ(spy.count(), 1);
 }
@@ -257,7 +258,7 @@ TEST_F(SendingTest, RoomMessageReceiptSendsNoCopy) {
   // the receipt as the room would send it
   sendReceipt(*bob, m->messageId());
   ASSERT_TRUE(waitFor([&] { return m->isSend() == VQSendState::kDelivered; }));
-  QTest::qWait(300);
+  ASSERT_TRUE(roundTrip(*watcher));
   EXPECT_EQ(received(*watcher, m->messageId()), 0);
 }
 

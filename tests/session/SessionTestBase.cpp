@@ -64,6 +64,24 @@ bool SessionTestBase::waitFor(const std::function<bool()>& condition, int timeou
   return QTest::qWaitFor(condition, timeoutMs);
 }
 
+bool SessionTestBase::roundTrip(XmppPeer& p, int timeoutMs) {
+  static int next = 0;
+  const QString id = QStringLiteral("sentinel-%1").arg(++next);
+  const int before = p.stanzas().size();
+  if (!p.sendRaw(QStringLiteral("<iq type='get' to='%1' id='%2'><ping xmlns='urn:xmpp:ping'/></iq>")
+                     .arg(session().stream()->configuration().jid(), id)))
+    return false;
+  const QString mark = QStringLiteral("id=\"%1\"").arg(id);
+  const QString markSingle = QStringLiteral("id='%1'").arg(id);
+  return waitFor(
+      [&] {
+        for (int i = before; i < p.stanzas().size(); ++i)
+          if (p.stanzas()[i].contains(mark) || p.stanzas()[i].contains(markSingle)) return true;
+        return false;
+      },
+      timeoutMs);
+}
+
 bool SessionTestBase::waitForState(int state, int timeoutMs) {
   return waitFor([&] { return session().isLogined() == state; }, timeoutMs);
 }

@@ -53,6 +53,10 @@ class SessionTestBase : public ::testing::Test {
   // login() and wait until online.
   void loginAndWait();
   std::unique_ptr<XmppPeer> peer(const QString& user, const QString& resource = QStringLiteral("peer"));
+  // A sentinel round trip: p pings the session's own address and waits for the answer. The
+  // session handles p's stanzas in order, and what it sent p before its answer arrives before the
+  // answer, so afterwards everything p sent has been handled and everything due to p has arrived.
+  bool roundTrip(XmppPeer& p, int timeoutMs = 10000);
 
   // The login state at each "xmppLoginNotifaction", in order.
   std::vector<int> loginPosts;

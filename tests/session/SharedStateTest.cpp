@@ -42,7 +42,7 @@ TEST(SessionSharedState, BlacklistIsReloadedAtEveryDatabaseOpen) {
   VQUserDefaults::standard().setObject(VQDefaultsKey::myUserId, QStringLiteral("10009"));
   storeContact(QStringLiteral("20003"), -1);
   EXPECT_TRUE(session.blackList().isEmpty());
-  session.blackList().insert(QStringLiteral("stale"));
+  session.addToBlackList(QStringLiteral("stale"));
   VQUserDefaults::standard().setObject(VQDefaultsKey::myUserId, QStringLiteral("10001"));
   ASSERT_NE(VQUserDb::currentDb(), nullptr);
   EXPECT_EQ(session.blackList(), QSet<QString>{QStringLiteral("20001")});

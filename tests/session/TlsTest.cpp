@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QXmppClient.h>
 
+#include "Sentinel.h"
 #include "SessionTestBase.h"
 #include "VQLog.h"
 #include "VQResetHooks.h"
@@ -52,7 +53,7 @@ TEST_P(TlsTest, LogsInOnlyWithATrustedCertificateForTheExpectedName) {
   } else {
     ASSERT_TRUE(waitFor([&] { return sslErrors.count() > 0; }));
     ASSERT_TRUE(waitFor([&] { return session().stream()->state() == QXmppClient::DisconnectedState; }));
-    QTest::qWait(100);
+    ASSERT_TRUE(settleQueuedEvents());
     EXPECT_EQ(session().isLogined(), VQLoginStateConnecting) << "the failed attempt waits for the retry";
     EXPECT_TRUE(scheduler.isPending(session().reconnectTimer()));
   }

@@ -42,8 +42,8 @@ QString VQImageDownloadCache::diskPathForKey(const QString& key) {
   return VQPaths::caches() + QStringLiteral("/images/") + QString::fromLatin1(hash) + QStringLiteral(".img");
 }
 
-QUrl VQImageDownloadCache::pendingUrlFor(const QWidget* view) const {
-  auto it = waiting_.find(const_cast<QWidget*>(view));
+QUrl VQImageDownloadCache::pendingUrlFor(const QObject* view) const {
+  auto it = waiting_.find(const_cast<QObject*>(view));
   return it == waiting_.end() || !it->view ? QUrl() : QUrl(it->key, QUrl::StrictMode);
 }
 
@@ -56,7 +56,7 @@ QImage VQImageDownloadCache::cached(const QString& key) {
   return image;
 }
 
-void VQImageDownloadCache::watch(QWidget* view) {
+void VQImageDownloadCache::watch(QObject* view) {
   if (watched_.contains(view)) return;
   watched_.insert(view);
   connect(view, &QObject::destroyed, this, [this, view] {
@@ -65,7 +65,7 @@ void VQImageDownloadCache::watch(QWidget* view) {
   });
 }
 
-void VQImageDownloadCache::setImageWithURL(QWidget* view, const QUrl& url, const QImage& placeholder) {
+void VQImageDownloadCache::setImageWithURL(QObject* view, const QUrl& url, const QImage& placeholder) {
   if (!view) return;
   waiting_.remove(view);
   if (!placeholder.isNull()) applyImage(view, placeholder);
@@ -141,7 +141,7 @@ void VQImageDownloadCache::finished(QNetworkReply* reply, const QString& key) {
 void VQImageDownloadCache::deliver(const QString& key, const QImage& image, bool ok, std::vector<Loader> loaders) {
   // Views that have since asked for another address keep what they show now; a failure keeps
   // the placeholder.
-  std::vector<QPointer<QWidget>> views;
+  std::vector<QPointer<QObject>> views;
   for (auto it = waiting_.begin(); it != waiting_.end();) {
     if (it->key == key) {
       views.push_back(it->view);
@@ -151,7 +151,7 @@ void VQImageDownloadCache::deliver(const QString& key, const QImage& image, bool
     }
   }
   if (ok)
-    for (const QPointer<QWidget>& v : views)
+    for (const QPointer<QObject>& v : views)
       if (v) applyImage(v, image);
   for (Loader& l : loaders)
     if (l.done && (!l.hadContext || l.context)) l.done(image, ok);

@@ -28,14 +28,14 @@ class VQImageDownloadCache : public QObject, public VQImageCache {
   explicit VQImageDownloadCache(QObject* parent = nullptr);
   ~VQImageDownloadCache() override;
 
-  void setImageWithURL(QWidget* view, const QUrl& url, const QImage& placeholder) override;
+  void setImageWithURL(QObject* view, const QUrl& url, const QImage& placeholder) override;
   void loadImage(const QUrl& url, QObject* context, Done done, bool retryFailed = false) override;
   void removeImage(const QUrl& url) override;
 
   // The file an address is kept in (it may not exist).
   static QString diskPathFor(const QUrl& url);
   // The address a view is still waiting for, or an empty one.
-  QUrl pendingUrlFor(const QWidget* view) const;
+  QUrl pendingUrlFor(const QObject* view) const;
   int downloadsInFlight() const { return int(downloads_.size()); }
 
  private:
@@ -45,7 +45,7 @@ class VQImageDownloadCache : public QObject, public VQImageCache {
     Done done;
   };
   struct Waiter {
-    QPointer<QWidget> view;
+    QPointer<QObject> view;
     QString key;
   };
   static QString keyOf(const QUrl& url);
@@ -54,13 +54,13 @@ class VQImageDownloadCache : public QObject, public VQImageCache {
   void fetch(const QUrl& url, const QString& key);
   void finished(QNetworkReply* reply, const QString& key);
   void deliver(const QString& key, const QImage& image, bool ok, std::vector<Loader> loaders);
-  void watch(QWidget* view);
+  void watch(QObject* view);
 
   QNetworkAccessManager network_;
   QCache<QString, QImage> memory_;
   QSet<QString> failed_;
   QHash<QString, QNetworkReply*> downloads_;
   QHash<QString, std::vector<Loader>> loaders_;
-  QHash<QWidget*, Waiter> waiting_;
-  QSet<QWidget*> watched_;
+  QHash<QObject*, Waiter> waiting_;
+  QSet<QObject*> watched_;
 };

@@ -1,8 +1,9 @@
 #pragma once
 // The main window, the conversation list and the launch make the screens of the chat, contact,
 // group and call subsystems through this factory. Each made screen belongs to parent (or to the
-// caller when parent is null). Until a subsystem installs its own factory, the stand-ins of
-// VQStandInScreenFactory are made.
+// caller when parent is null). Without an installed factory the default is used: the main
+// window's folder sets its stand-ins (VQStandInScreenFactory) as the default; before that, blank
+// screens that carry only the class name of the screen they stand for.
 
 #include <QObject>
 #include <QWidget>
@@ -34,5 +35,6 @@ class VQScreenFactory {
   virtual QObject* makeMeetingObject(QObject* parent) = 0;                    // the call coordinator
 
   static VQScreenFactory& current();
-  static void setCurrent(VQScreenFactory* factory);  // nullptr restores the stand-ins
+  static void setCurrent(VQScreenFactory* factory);  // nullptr restores the default
+  static void setDefault(VQScreenFactory* factory);  // nullptr restores the blank screens
 };

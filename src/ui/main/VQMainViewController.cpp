@@ -19,6 +19,7 @@
 #include "VQServer.h"
 #include "VQSettingViewController.h"
 #include "VQStandInMessageList.h"
+#include "VQStandInScreenFactory.h"
 #include "VQUserDefaults.h"
 #include "VQUserObject.h"
 #include "VQXMPP.h"
@@ -71,6 +72,8 @@ VQMainViewController::MessageListMaker VQMainViewController::messageListMaker() 
 
 VQMainViewController::VQMainViewController(QWidget* parent) : VQBaseViewController(parent) {
   setObjectName(QStringLiteral("VQMainViewController"));
+  // The panes of subsystems without screens yet show their stand-ins.
+  VQStandInScreenFactory::installAsDefault();
 }
 
 VQMainViewController::~VQMainViewController() {

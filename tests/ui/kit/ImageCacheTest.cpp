@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "Sentinel.h"
 #include "TinyImageServer.h"
 #include "VQImageDownloadCache.h"
 #include "VQImageView.h"
@@ -115,7 +116,7 @@ TEST_F(ImageCacheTest, ALateAnswerDoesNotLandOnAViewThatMovedOnToAnotherAddress)
   ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldCount("/red.png") == 1; }, 5000));
   server.release("/red.png");
   ASSERT_TRUE(waitIdle());
-  QTest::qWait(20);
+  ASSERT_TRUE(settleQueuedEvents());
   EXPECT_EQ(shown(view), kBlue);
 
   // The late picture is cached all the same.

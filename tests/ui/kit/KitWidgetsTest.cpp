@@ -9,6 +9,7 @@
 #include "VQBaseViewController.h"
 #include "VQButton.h"
 #include "VQImages.h"
+#include "VQMyTools.h"
 #include "VQNotificationCenter.h"
 #include "VQOverlayHost.h"
 
@@ -166,3 +167,11 @@ TEST(Images, EveryNamedPictureIsShipped) {
   EXPECT_FALSE(VQImages::exists(QStringLiteral("../images/msg")));
 }
 }  // namespace
+
+TEST(MyTools, BottomLineIsALightGreyViewOfTheFrame) {
+  std::unique_ptr<QWidget> line(VQMyTools::bottomLineWithFrame(QRect(0, 59, 300, 1)));
+  EXPECT_EQ(line->geometry(), QRect(0, 59, 300, 1));
+  EXPECT_TRUE(line->autoFillBackground());
+  EXPECT_EQ(line->palette().color(QPalette::Window), QColor::fromRgbF(0.9, 0.9, 0.9));
+  EXPECT_EQ(line->parent(), nullptr);
+}

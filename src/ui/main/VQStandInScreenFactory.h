@@ -1,5 +1,7 @@
 #pragma once
-// The factory in use until the chat, contact, group and call subsystems bring their screens.
+// The stand-ins of the chat, contact, group and call screens, which live beside the main window
+// until those subsystems bring their screens. The main window makes them the default of
+// VQScreenFactory (installAsDefault) when no factory was installed.
 
 #include "VQScreenFactory.h"
 
@@ -17,4 +19,7 @@ class VQStandInScreenFactory : public VQScreenFactory {
   VQMyGroupInfoScreen* makeMyGroupInfoVC(QWidget* parent) override;
   VQBaseViewController* makeFaceViewController(QWidget* parent) override;
   QObject* makeMeetingObject(QObject* parent) override;
+
+  // Makes one shared set of stand-ins VQScreenFactory's default; later calls change nothing.
+  static void installAsDefault();
 };

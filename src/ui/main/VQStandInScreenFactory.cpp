@@ -80,3 +80,12 @@ VQBaseViewController* VQStandInScreenFactory::makeFaceViewController(QWidget* pa
 }
 
 QObject* VQStandInScreenFactory::makeMeetingObject(QObject* parent) { return new VQStandInMeetingObject(parent); }
+
+void VQStandInScreenFactory::installAsDefault() {
+  static VQStandInScreenFactory standIns;
+  static const bool installed = [] {
+    VQScreenFactory::setDefault(&standIns);
+    return true;
+  }();
+  (void)installed;
+}

@@ -12,10 +12,14 @@
 #include "VQStandInMeetingObject.h"
 #include "VQStandInMyGroupInfo.h"
 #include "VQStandInScreen.h"
+#include "VQStandInScreenFactory.h"
 #include "VQStandInUserInfo.h"
 
 namespace {
-VQScreenFactory& factory() { return VQScreenFactory::current(); }
+VQScreenFactory& factory() {
+  VQStandInScreenFactory::installAsDefault();
+  return VQScreenFactory::current();
+}
 
 TEST(ScreenFactory, StandInsCarryTheClassNamesOfTheScreensTheyStandFor) {
   using Make = VQBaseViewController* (VQScreenFactory::*)(QWidget*);
