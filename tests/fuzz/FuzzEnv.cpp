@@ -6,9 +6,16 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define VQ_FUZZ_LEAK_CHECKED
+#endif
+#endif
 #include <cstdlib>
 #include <memory>
 
+#include "DESUtil.h"
 #include "VQCredentialStore.h"
 #include "VQLog.h"
 #include "VQPaths.h"
@@ -56,6 +63,14 @@ void start(int* argc, char*** argv) {
   app = new QCoreApplication(*argc, *argv);
   VQLog::install();
   VQCredentialStore::setCurrent(&credentials);
+  // As the application does at launch: once, before any input. OpenSSL's cleanup at exit leaves
+  // part of the provider behind, which the leak checker would blame on the last input.
+  {
+#ifdef VQ_FUZZ_LEAK_CHECKED
+    __lsan::ScopedDisabler oneTimeAllocations;
+#endif
+    DESUtil::loadLegacyProvider();
+  }
   std::atexit([] { root->remove(); });
 }
 

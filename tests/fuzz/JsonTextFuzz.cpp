@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const std::exception&) {
     isJson = false;
   }
-  if (isJson)
+  // nlohmann::json takes a NUL byte for the end of the text; Qt and the check read on.
+  if (isJson && !text.contains('\0'))
     FUZZ_CHECK(unique != reference.repeated,
                QStringLiteral("the check says %1 for %2").arg(unique ? "unique" : "repeated", QString::fromUtf8(text)));
   return 0;
