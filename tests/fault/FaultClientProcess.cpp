@@ -13,7 +13,8 @@ bool FaultClientProcess::start() {
   process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   // Warnings reach the test's output; the session's account of every connection does not.
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.info=false;*.debug=false"));
+  if (!env.contains(QStringLiteral("VQ_FAULT_VERBOSE")))
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.info=false;*.debug=false"));
   process_->setProcessEnvironment(env);
   QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, process_.get(), [this] { read(); });
   ready_ = false;

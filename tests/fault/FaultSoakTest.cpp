@@ -125,7 +125,9 @@ TEST(FaultSoak, EveryMessageArrivesOnceThroughCutsFreezesAndKills) {
       for (auto& c : clients) c->waitOffline(5000);
       sendEach(tag + QStringLiteral("-while-cut"), 1);
     }
-    ASSERT_TRUE(bothOnline(30000)) << "cycle " << cycle;
+    ASSERT_TRUE(bothOnline(30000)) << "cycle " << cycle << "\n" << clients[0]->user().toStdString() << ":\n"
+                                   << clients[0]->log().toStdString() << "\n" << clients[1]->user().toStdString()
+                                   << ":\n" << clients[1]->log().toStdString();
   }
 
   // What is still on its way arrives or fails within the resend series; what the killed process
