@@ -9,7 +9,8 @@
 //   session 5,000 stored / slixmpp 5,000      <= 2
 //   session 5,000 stored / session 1,000      <= 6
 // Any failed iteration (a message or the burst end that does not come, a store that misses a
-// message) is printed and makes the program exit non-zero, as does a missed target.
+// message) is printed and makes the program exit non-zero, as does a missed target. The time
+// Google Benchmark reports per iteration is the session's "stored"; the table has them all.
 //
 // Runs its own Prosody on loopback and a temporary data folder; never touches the user's own.
 
@@ -126,8 +127,7 @@ void clearConversation() {
   m.deleteAll();
 }
 
-void BM_SessionOfflineFlood(benchmark::State& state) {
-  const int count = int(state.range(0));
+bool runSession(benchmark::State& state, int count) {
   VQXMPP& session = VQXMPP::sharedInstance();
   QObject observer;
   int received = 0;
@@ -147,116 +147,122 @@ void BM_SessionOfflineFlood(benchmark::State& state) {
     serverLetGo(VQXmppAddress::ownFull(kMe, prosody->domain()));
     clearConversation();  // the next run stores into an empty conversation again
   };
-  for (auto _ : state) {
-    if (!flood(count)) {
-      fail(state, "session", "the flood did not reach the server");
-      break;
-    }
-    received = 0;
-    burstEnded = false;
-    QElapsedTimer timer;
-    timer.start();
-    session.login();
-    if (!StackWait::until([&] { return received >= count; }, kWaitMs)) {
-      const bool answers = !pingAnswer(VQXmppAddress::ownFull(kMe, prosody->domain()),
-                                       QStringLiteral("stalled-%1").arg(floodNumber), 10000).isEmpty();
-      fail(state, "session", QStringLiteral("%1 of %2 messages arrived, login state %3, %4")
-                      .arg(received).arg(count).arg(session.isLogined())
-                      .arg(answers ? QStringLiteral("answers a ping") : QStringLiteral("answers no ping"))
-                      .toStdString());
-      signOut();
-      break;
-    }
-    const double allStored = timer.nsecsElapsed() / 1e9;
-    if (!StackWait::until([&] { return burstEnded; }, kWaitMs)) {
-      fail(state, "session", QStringLiteral("no burst end: newMsgCount %1, %2 s since the last held-back message")
-                      .arg(session.newMsgCount())
-                      .arg(VQClock::nowSeconds() - session.lastNewMsgTime(), 0, 'f', 3)
-                      .toStdString());
-      signOut();
-      break;
-    }
-    const double withBurstEnd = timer.nsecsElapsed() / 1e9;
-    state.SetIterationTime(allStored);
-    const int stored = storedCount();
-    if (stored != count) {
-      fail(state, "session", QStringLiteral("the store holds %1 of %2 messages").arg(stored).arg(count).toStdString());
-      signOut();
-      break;
-    }
-    figures["session stored"][count].push_back(allStored);
-    figures["session burst end"][count].push_back(withBurstEnd);
-    signOut();
+  if (!flood(count)) {
+    fail(state, "session", "the flood did not reach the server");
+    return false;
   }
+  received = 0;
+  burstEnded = false;
+  QElapsedTimer timer;
+  timer.start();
+  session.login();
+  if (!StackWait::until([&] { return received >= count; }, kWaitMs)) {
+    const bool answers = !pingAnswer(VQXmppAddress::ownFull(kMe, prosody->domain()),
+                                     QStringLiteral("stalled-%1").arg(floodNumber), 10000).isEmpty();
+    fail(state, "session", QStringLiteral("%1 of %2 messages arrived, login state %3, %4")
+                    .arg(received).arg(count).arg(session.isLogined())
+                    .arg(answers ? QStringLiteral("answers a ping") : QStringLiteral("answers no ping"))
+                    .toStdString());
+    signOut();
+    return false;
+  }
+  const double allStored = timer.nsecsElapsed() / 1e9;
+  if (!StackWait::until([&] { return burstEnded; }, kWaitMs)) {
+    fail(state, "session", QStringLiteral("no burst end: newMsgCount %1, %2 s since the last held-back message")
+                    .arg(session.newMsgCount())
+                    .arg(VQClock::nowSeconds() - session.lastNewMsgTime(), 0, 'f', 3)
+                    .toStdString());
+    signOut();
+    return false;
+  }
+  const double withBurstEnd = timer.nsecsElapsed() / 1e9;
+  const int stored = storedCount();
+  if (stored != count) {
+    fail(state, "session", QStringLiteral("the store holds %1 of %2 messages").arg(stored).arg(count).toStdString());
+    signOut();
+    return false;
+  }
+  figures["session stored"][count].push_back(allStored);
+  figures["session burst end"][count].push_back(withBurstEnd);
+  signOut();
+  return true;
 }
 
-void BM_BareQXmppOfflineFlood(benchmark::State& state) {
-  const int count = int(state.range(0));
-  for (auto _ : state) {
-    if (!flood(count)) {
-      fail(state, "bare QXmpp", "the flood did not reach the server");
-      break;
-    }
-    XmppPeer::Options options = XmppPeer::optionsFor(*prosody, kMe, md5(kPassword));
-    options.resource = QStringLiteral("floor");
-    options.answerReceipts = false;
-    XmppPeer bare(options);
-    int received = 0;
-    QObject::connect(&bare.client(), &QXmppClient::messageReceived, &bare,
-                     [&](const QXmppMessage& m) { if (!m.body().isEmpty()) ++received; });
-    QElapsedTimer timer;
-    timer.start();
-    bare.connectToServer();
-    if (!StackWait::until([&] { return received >= count; }, kWaitMs)) {
-      fail(state, "bare QXmpp", QStringLiteral("%1 of %2 messages arrived").arg(received).arg(count).toStdString());
-      break;
-    }
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    state.SetIterationTime(seconds);
-    figures["bare QXmpp"][count].push_back(seconds);
-    bare.disconnectFromServer();
-    bare.waitForDisconnected();
-    serverLetGo(bare.fullJid());
+bool runBare(benchmark::State& state, int count) {
+  if (!flood(count)) {
+    fail(state, "bare QXmpp", "the flood did not reach the server");
+    return false;
   }
+  XmppPeer::Options options = XmppPeer::optionsFor(*prosody, kMe, md5(kPassword));
+  options.resource = QStringLiteral("floor");
+  options.answerReceipts = false;
+  XmppPeer bare(options);
+  int received = 0;
+  QObject::connect(&bare.client(), &QXmppClient::messageReceived, &bare,
+                   [&](const QXmppMessage& m) { if (!m.body().isEmpty()) ++received; });
+  QElapsedTimer timer;
+  timer.start();
+  bare.connectToServer();
+  if (!StackWait::until([&] { return received >= count; }, kWaitMs)) {
+    fail(state, "bare QXmpp", QStringLiteral("%1 of %2 messages arrived").arg(received).arg(count).toStdString());
+    return false;
+  }
+  const double seconds = timer.nsecsElapsed() / 1e9;
+  figures["bare QXmpp"][count].push_back(seconds);
+  bare.disconnectFromServer();
+  bare.waitForDisconnected();
+  serverLetGo(bare.fullJid());
+  return true;
 }
 
 // slixmpp in its own process; it reports the seconds from its connection start to the last message.
-void BM_SlixmppOfflineFlood(benchmark::State& state) {
-  const int count = int(state.range(0));
+bool runSlixmpp(benchmark::State& state, int count) {
   const QString jid = VQXmppAddress::ownFull(kMe, prosody->domain()).section(QLatin1Char('/'), 0, 0) +
                       QStringLiteral("/slixmpp");
-  for (auto _ : state) {
-    if (!flood(count)) {
-      fail(state, "slixmpp", "the flood did not reach the server");
-      break;
-    }
-    QProcess floor;
-    floor.setProcessChannelMode(QProcess::SeparateChannels);
-    floor.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral(VQ_BENCH_DIR "/slixmpp_flood_floor.py"), jid, md5(kPassword), prosody->address(),
-                 QString::number(prosody->port()), prosody->caCertificateFile(), QString::number(count),
-                 QString::number(kWaitMs / 1000)});
-    StackWait::until([&] { return floor.state() == QProcess::NotRunning; }, kWaitMs + 10000);
-    const QString out = QString::fromUtf8(floor.readAllStandardOutput()).trimmed();
-    bool ok = false;
-    const double seconds = out.toDouble(&ok);
-    if (floor.exitStatus() != QProcess::NormalExit || floor.exitCode() != 0 || !ok) {
-      fail(state, "slixmpp", QStringLiteral("slixmpp: %1 %2").arg(out, QString::fromUtf8(floor.readAllStandardError()).right(400))
-                      .toStdString());
-      break;
-    }
-    state.SetIterationTime(seconds);
-    figures["slixmpp"][count].push_back(seconds);
-    serverLetGo(jid);
+  if (!flood(count)) {
+    fail(state, "slixmpp", "the flood did not reach the server");
+    return false;
   }
+  QProcess floor;
+  floor.setProcessChannelMode(QProcess::SeparateChannels);
+  floor.start(QStringLiteral("/usr/bin/python3"),
+              {QStringLiteral(VQ_BENCH_DIR "/slixmpp_flood_floor.py"), jid, md5(kPassword), prosody->address(),
+               QString::number(prosody->port()), prosody->caCertificateFile(), QString::number(count),
+               QString::number(kWaitMs / 1000)});
+  StackWait::until([&] { return floor.state() == QProcess::NotRunning; }, kWaitMs + 10000);
+  const QString out = QString::fromUtf8(floor.readAllStandardOutput()).trimmed();
+  bool ok = false;
+  const double seconds = out.toDouble(&ok);
+  if (floor.exitStatus() != QProcess::NormalExit || floor.exitCode() != 0 || !ok) {
+    fail(state, "slixmpp", QStringLiteral("slixmpp: %1 %2").arg(out, QString::fromUtf8(floor.readAllStandardError()).right(400))
+                    .toStdString());
+    return false;
+  }
+  figures["slixmpp"][count].push_back(seconds);
+  serverLetGo(jid);
+  return true;
 }
 
-void sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(1000)->Arg(5000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// Prosody slows down over a run of many floods, so the three receivers take turns within each
+// iteration, each round starting with the next one: none of them always meets the freshest server.
+void BM_OfflineFlood(benchmark::State& state) {
+  const int count = int(state.range(0));
+  int round = 0;
+  for (auto _ : state) {
+    bool ok = true;
+    for (int turn = 0; turn < 3 && ok; ++turn) {
+      switch ((round + turn) % 3) {
+        case 0: ok = runSlixmpp(state, count); break;
+        case 1: ok = runBare(state, count); break;
+        default: ok = runSession(state, count); break;
+      }
+    }
+    if (!ok) break;
+    state.SetIterationTime(figures["session stored"][count].back());
+    ++round;
+  }
 }
-BENCHMARK(BM_SlixmppOfflineFlood)->Apply(sizes);
-BENCHMARK(BM_BareQXmppOfflineFlood)->Apply(sizes);
-BENCHMARK(BM_SessionOfflineFlood)->Apply(sizes);
+BENCHMARK(BM_OfflineFlood)->Arg(1000)->Arg(5000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -1,9 +1,13 @@
 // The cost of storing a message and of reading history pages, against the size of the
-// conversation and against a bare prepared INSERT of the same row. Prints the ratios the store
-// must keep after the figures:
-//   store into 100,000 rows / store into 1,000 rows     <= 1.3
-//   store into 1,000 rows / bare INSERT                 <= 3
-//   page 0 and page 50 of 100,000 rows / page 0 of 1,000 <= 2
+// conversation and against a bare prepared INSERT of the same row, and the rate of a catch-up
+// spread over many conversations against one into a single conversation. Prints the ratios the
+// store must keep after the figures:
+//   store into 100,000 rows / store into 1,000 rows              <= 1.3
+//   store / bare INSERT, each row committed on its own           <= 1.5
+//   store / bare INSERT, 100 rows a transaction (a read burst)   <= 1.5
+//   page 0 of 100,000 rows / page 0 of 1,000                     <= 2
+//   page 50 of 100,000 rows / page 0 of 1,000                    <= 1.2
+//   catch-up of 5,000 over 300 conversations / into one (time)   <= 1.11 (rate at least 0.9 x)
 // Runs in a temporary data folder; never touches the user's own.
 
 #include <benchmark/benchmark.h>
@@ -20,8 +24,10 @@
 #include <string>
 
 #include "BenchEnvironment.h"
+#include "BenchRatio.h"
 #include "VQMessageObject.h"
 #include "VQSql.h"
+#include "VQStoreBurst.h"
 #include "VQUserDb.h"
 #include "VQUserDefaults.h"
 
@@ -60,7 +66,10 @@ void storeInto(benchmark::State& state, const QString& peer) {
     state.PauseTiming();
     auto m = received(peer);
     state.ResumeTiming();
-    if (!m->insert()) state.SkipWithError("store refused the message");
+    if (!m->insert()) {
+        state.SkipWithError("store refused the message");
+        return;
+      }
     state.PauseTiming();
     m->deleteMessage();
     state.ResumeTiming();
@@ -70,47 +79,53 @@ void storeInto(benchmark::State& state, const QString& peer) {
 void BM_StoreInto1k(benchmark::State& state) { storeInto(state, kSmall); }
 void BM_StoreInto100k(benchmark::State& state) { storeInto(state, kLarge); }
 
+const char* const kBareInsert =
+    "INSERT INTO \"msg_2001\" (fromUserId, toUserId, content, type, messageId, timeSend, "
+    "timeReceive, fileData, fileName, fileSize, location_x, location_y, timeLen, isRead, "
+    "isSend, objectId, isReceive, isUpload, fromUserName, toUserName, isReadDel, fromId, "
+    "toId, readPersons, readTime) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+void bareInsert(SQLite::Statement& insert, const VQMessageObject& m) {
+  insert.reset();
+  insert.clearBindings();
+  insert.bind(1, m.fromUserId().toStdString());
+  insert.bind(2, m.toUserId().toStdString());
+  insert.bind(3, m.content().toStdString());
+  insert.bind(4, m.type());
+  insert.bind(5, m.messageId().toStdString());
+  insert.bind(6, *m.timeSend());
+  insert.bind(7);
+  insert.bind(8);
+  insert.bind(9);
+  insert.bind(10);
+  insert.bind(11);
+  insert.bind(12);
+  insert.bind(13);
+  insert.bind(14, 1);
+  insert.bind(15, 1);
+  insert.bind(16);
+  insert.bind(17, 1);
+  insert.bind(18, 1);
+  insert.bind(19, m.fromUserName().toStdString());
+  insert.bind(20, m.toUserName().toStdString());
+  insert.bind(21);
+  insert.bind(22);
+  insert.bind(23);
+  insert.bind(24);
+  insert.bind(25);
+  insert.exec();
+}
+
 // The floor: the same row through one prepared INSERT on the same connection, no checks.
 void BM_BareInsert1k(benchmark::State& state) {
   SQLite::Database* db = VQUserDb::currentDb();
-  SQLite::Statement insert(*db,
-                           "INSERT INTO \"msg_2001\" (fromUserId, toUserId, content, type, messageId, timeSend, "
-                           "timeReceive, fileData, fileName, fileSize, location_x, location_y, timeLen, isRead, "
-                           "isSend, objectId, isReceive, isUpload, fromUserName, toUserName, isReadDel, fromId, "
-                           "toId, readPersons, readTime) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+  SQLite::Statement insert(*db, kBareInsert);
   SQLite::Statement remove(*db, "DELETE FROM \"msg_2001\" WHERE messageNo=?");
   for (auto _ : state) {
     state.PauseTiming();
     auto m = received(kSmall);
     state.ResumeTiming();
-    insert.reset();
-    insert.clearBindings();
-    insert.bind(1, m->fromUserId().toStdString());
-    insert.bind(2, m->toUserId().toStdString());
-    insert.bind(3, m->content().toStdString());
-    insert.bind(4, m->type());
-    insert.bind(5, m->messageId().toStdString());
-    insert.bind(6, *m->timeSend());
-    insert.bind(7);
-    insert.bind(8);
-    insert.bind(9);
-    insert.bind(10);
-    insert.bind(11);
-    insert.bind(12);
-    insert.bind(13);
-    insert.bind(14, 1);
-    insert.bind(15, 1);
-    insert.bind(16);
-    insert.bind(17, 1);
-    insert.bind(18, 1);
-    insert.bind(19, m->fromUserName().toStdString());
-    insert.bind(20, m->toUserName().toStdString());
-    insert.bind(21);
-    insert.bind(22);
-    insert.bind(23);
-    insert.bind(24);
-    insert.bind(25);
-    insert.exec();
+    bareInsert(insert, *m);
     state.PauseTiming();
     remove.reset();
     remove.bind(1, static_cast<int64_t>(db->getLastInsertRowid()));
@@ -119,11 +134,95 @@ void BM_BareInsert1k(benchmark::State& state) {
   }
 }
 
+// A read burst: 100 rows in one transaction, the bare way and through the store's burst.
+constexpr int kBurst = 100;
+
+void BM_BareInsertBurst1k(benchmark::State& state) {
+  SQLite::Database* db = VQUserDb::currentDb();
+  SQLite::Statement insert(*db, kBareInsert);
+  for (auto _ : state) {
+    state.PauseTiming();
+    VQMessageList burst;
+    for (int i = 0; i < kBurst; ++i) burst.push_back(received(kSmall));
+    const int64_t first = db->getLastInsertRowid() + 1;
+    state.ResumeTiming();
+    db->exec("BEGIN");
+    for (const auto& m : burst) bareInsert(insert, *m);
+    db->exec("COMMIT");
+    state.PauseTiming();
+    SQLite::Statement remove(*db, "DELETE FROM \"msg_2001\" WHERE messageNo>=?");
+    remove.bind(1, first);
+    remove.exec();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kBurst);
+}
+
+void BM_StoreBurst1k(benchmark::State& state) {
+  auto& store = VQStoreBurst::sharedInstance();
+  for (auto _ : state) {
+    state.PauseTiming();
+    VQMessageList burst;
+    for (int i = 0; i < kBurst; ++i) burst.push_back(received(kSmall));
+    state.ResumeTiming();
+    store.begin(VQUserDb::currentDb());
+    for (const auto& m : burst)
+      if (!m->insert()) {
+        state.SkipWithError("store refused the message");
+        return;
+      }
+    store.commit();
+    state.PauseTiming();
+    // Taken out again in one transaction, as the bare burst's rows are.
+    store.begin(VQUserDb::currentDb());
+    for (const auto& m : burst) m->deleteMessage();
+    store.commit();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kBurst);
+}
+
+// A catch-up after a time offline: 5,000 messages arriving in reads of 50, into one conversation
+// or spread over 300 (each of which exists already).
+constexpr int kCatchUp = 5000;
+constexpr int kPerRead = 50;
+QStringList catchUpPeers(int count) {
+  QStringList peers;
+  for (int i = 0; i < count; ++i) peers << QString::number(3000 + i);
+  return peers;
+}
+
+void catchUp(benchmark::State& state, const QStringList& peers) {
+  auto& store = VQStoreBurst::sharedInstance();
+  for (auto _ : state) {
+    state.PauseTiming();
+    VQMessageList messages;
+    for (int i = 0; i < kCatchUp; ++i) messages.push_back(received(peers[i % peers.size()]));
+    state.ResumeTiming();
+    for (int i = 0; i < kCatchUp; i += kPerRead) {
+      store.begin(VQUserDb::currentDb());
+      for (int j = i; j < i + kPerRead && j < kCatchUp; ++j)
+        if (!messages[size_t(j)]->insert()) {
+        state.SkipWithError("store refused the message");
+        return;
+      }
+      store.commit();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kCatchUp);
+}
+
+void BM_CatchUpInto1Conversation(benchmark::State& state) { catchUp(state, catchUpPeers(1)); }
+void BM_CatchUpOver300Conversations(benchmark::State& state) { catchUp(state, catchUpPeers(300)); }
+
 void page(benchmark::State& state, const QString& peer, int number) {
   const auto handle = VQMessageObject::sharedInstance();
   for (auto _ : state) {
     const VQMessageList list = handle->fetchMessageListWithUser(peer, number);
-    if (list.size() != 20) state.SkipWithError("short page");
+    if (list.size() != 20) {
+      state.SkipWithError("short page");
+      return;
+    }
     benchmark::DoNotOptimize(list.data());
   }
 }
@@ -132,33 +231,36 @@ void BM_Page0Of1k(benchmark::State& state) { page(state, kSmall, 0); }
 void BM_Page0Of100k(benchmark::State& state) { page(state, kLarge, 0); }
 void BM_Page50Of100k(benchmark::State& state) { page(state, kLarge, 50); }
 
+// Page 50 right after the conversation changed, when no page boundary is remembered: the boundary
+// is found on the index first (figures only, no limit).
+void BM_Page50Of100kAfterAChange(benchmark::State& state) {
+  const auto handle = VQMessageObject::sharedInstance();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto m = received(kLarge);
+    m->insert();
+    m->deleteMessage();
+    state.ResumeTiming();
+    const VQMessageList list = handle->fetchMessageListWithUser(kLarge, 50);
+    if (list.size() != 20) {
+      state.SkipWithError("short page");
+      return;
+    }
+    benchmark::DoNotOptimize(list.data());
+  }
+}
+
 BENCHMARK(BM_BareInsert1k)->MinTime(1.0);
 BENCHMARK(BM_StoreInto1k)->MinTime(1.0);
+BENCHMARK(BM_BareInsertBurst1k)->MinTime(1.0);
+BENCHMARK(BM_StoreBurst1k)->MinTime(1.0);
+BENCHMARK(BM_CatchUpInto1Conversation)->MinTime(2.0);
+BENCHMARK(BM_CatchUpOver300Conversations)->MinTime(2.0);
 BENCHMARK(BM_StoreInto100k)->MinTime(1.0);
 BENCHMARK(BM_Page0Of1k)->MinTime(1.0);
 BENCHMARK(BM_Page0Of100k)->MinTime(1.0);
 BENCHMARK(BM_Page50Of100k)->MinTime(1.0);
-
-// Keeps the mean real time of every run, so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> ns;
-};
-
-bool ratio(const RatioReporter& r, const char* label, const char* a, const char* b, double limit) {
-  const auto ia = r.ns.find(a), ib = r.ns.find(b);
-  if (ia == r.ns.end() || ib == r.ns.end() || ib->second <= 0) return true;  // filtered out
-  const double value = ia->second / ib->second;
-  const bool ok = value <= limit;
-  std::printf("%-44s %6.2f  (limit %.1f)  %s\n", label, value, limit, ok ? "ok" : "TOO SLOW");
-  return ok;
-}
+BENCHMARK(BM_Page50Of100kAfterAChange)->MinTime(1.0);
 
 }  // namespace
 
@@ -170,6 +272,7 @@ int main(int argc, char** argv) {
   VQUserDefaults::standard().setObject(VQDefaultsKey::myUserId, kMe);
   fill(kSmall, 1000);
   fill(kLarge, 100000);
+  for (const QString& peer : catchUpPeers(300)) fill(peer, 1);
 
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
@@ -178,12 +281,16 @@ int main(int argc, char** argv) {
   std::printf("\n");
   ok &= ratio(reporter, "store into 100k rows / into 1k rows", "BM_StoreInto100k/min_time:1.000",
               "BM_StoreInto1k/min_time:1.000", 1.3);
-  ok &= ratio(reporter, "store into 1k rows / bare prepared INSERT", "BM_StoreInto1k/min_time:1.000",
-              "BM_BareInsert1k/min_time:1.000", 3.0);
+  ok &= ratio(reporter, "store / bare INSERT, each row committed", "BM_StoreInto1k/min_time:1.000",
+              "BM_BareInsert1k/min_time:1.000", 1.5);
+  ok &= ratio(reporter, "store / bare INSERT, 100 rows a transaction", "BM_StoreBurst1k/min_time:1.000",
+              "BM_BareInsertBurst1k/min_time:1.000", 1.5);
+  ok &= ratio(reporter, "catch-up over 300 conversations / into one", "BM_CatchUpOver300Conversations/min_time:2.000",
+              "BM_CatchUpInto1Conversation/min_time:2.000", 1.0 / 0.9);
   ok &= ratio(reporter, "page 0 of 100k rows / page 0 of 1k rows", "BM_Page0Of100k/min_time:1.000",
               "BM_Page0Of1k/min_time:1.000", 2.0);
   ok &= ratio(reporter, "page 50 of 100k rows / page 0 of 1k rows", "BM_Page50Of100k/min_time:1.000",
-              "BM_Page0Of1k/min_time:1.000", 2.0);
+              "BM_Page0Of1k/min_time:1.000", 1.2);
   benchmark::Shutdown();
   return ok ? 0 : 1;
 }

@@ -4,7 +4,6 @@
 #include <QPointer>
 
 #include "CustomWindow.h"
-#include "DESUtil.h"
 #include "VQAlertPresenter.h"
 #include "VQAlertService.h"
 #include "VQConstant.h"
@@ -71,8 +70,8 @@ void AppDelegate::wireSession() {
 
 void AppDelegate::applicationDidFinishLaunching() {
   qInfo().noquote() << VQPaths::documents();
-  // Single DES of the message cipher lives in OpenSSL's legacy provider.
-  DESUtil::loadLegacyProvider();
+  // Single DES of the message cipher lives in OpenSSL's legacy provider; DESUtil loads it the
+  // first time a message is enciphered or read, which the sign-in window does not need.
   window_->styleTitleBar();
   // The API client looks texts up while it is made, so the constants reader comes first.
   vqConstant_ = &VQConstant::sharedInstance();

@@ -21,6 +21,7 @@ VQ_SCREEN(VQUserInfoScreen*, makeUserInfoViewController, VQContactScreens, QWidg
 VQ_SCREEN(VQBaseViewController*, makeGroupInfoViewController, VQGroupScreens, QWidget*)
 VQ_SCREEN(VQBaseViewController*, makeCreateGroupViewController, VQGroupScreens, QWidget*)
 VQ_SCREEN(VQMyGroupInfoScreen*, makeMyGroupInfoVC, VQGroupScreens, QWidget*)
+VQ_SCREEN(VQUserPickerScreen*, makeSelectUserViewController, VQContactScreens, QWidget*)
 VQ_SCREEN(QObject*, makeMeetingObject, VQMediaScreens, QObject*)
 
 #undef VQ_SCREEN

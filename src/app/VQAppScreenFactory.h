@@ -16,6 +16,7 @@ class VQAppScreenFactory : public VQStandInScreenFactory {
   VQBaseViewController* makeCreateGroupViewController(QWidget* parent) override;
   VQUserInfoScreen* makeUserInfoViewController(QWidget* parent) override;
   VQMyGroupInfoScreen* makeMyGroupInfoVC(QWidget* parent) override;
+  VQUserPickerScreen* makeSelectUserViewController(QWidget* parent) override;
   VQBaseViewController* makeFaceViewController(QWidget* parent) override;
   QObject* makeMeetingObject(QObject* parent) override;
 };

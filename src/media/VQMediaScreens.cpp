@@ -1,5 +1,7 @@
 #include "VQMediaScreens.h"
 
+#include "VQMeetingObject.h"
+
 namespace VQMediaScreens {
-QObject* makeMeetingObject(QObject*) { return nullptr; }
+QObject* makeMeetingObject(QObject* parent) { return new VQMeetingObject(parent); }
 }  // namespace VQMediaScreens

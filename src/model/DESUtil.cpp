@@ -4,47 +4,27 @@
 #include <QRegularExpression>
 #include <QTextCodec>
 
-#include <openssl/evp.h>
-#include <openssl/provider.h>
-
 #include <cmath>
 #include <memory>
 #include <mutex>
 #include <optional>
 
+#include "VQModule.h"
 #include "VQUserDefaults.h"
 #include "md5.h"
 
 namespace {
 
-struct CipherCtxFree {
-  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
-struct CipherFree {
-  void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
-};
+// OpenSSL lives in the module "vqcrypto" (crypto/VQCipherOpenSSL.cpp), loaded on first use.
+const char* const kModule = "vqcrypto";
 
 // Runs one whole CBC/PKCS7 pass; nullopt when any step, the final block (padding) included, fails.
 std::optional<QByteArray> runCipher(const char* algorithm, bool encipher, const QByteArray& key,
                                     const QByteArray& iv, const QByteArray& input) {
-  std::unique_ptr<EVP_CIPHER, CipherFree> cipher(EVP_CIPHER_fetch(nullptr, algorithm, nullptr));
-  if (!cipher) return std::nullopt;
-  if (key.size() != EVP_CIPHER_get_key_length(cipher.get()) || iv.size() != EVP_CIPHER_get_iv_length(cipher.get()))
-    return std::nullopt;
-  std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
-  if (!ctx) return std::nullopt;
-  const auto* k = reinterpret_cast<const unsigned char*>(key.constData());
-  const auto* v = reinterpret_cast<const unsigned char*>(iv.constData());
-  if (EVP_CipherInit_ex2(ctx.get(), cipher.get(), k, v, encipher ? 1 : 0, nullptr) != 1) return std::nullopt;
-  // One block more than the input holds the output of either direction, padding included.
-  QByteArray out(input.size() + EVP_MAX_BLOCK_LENGTH, Qt::Uninitialized);
-  auto* o = reinterpret_cast<unsigned char*>(out.data());
-  int written = 0, last = 0;
-  if (EVP_CipherUpdate(ctx.get(), o, &written, reinterpret_cast<const unsigned char*>(input.constData()),
-                       input.size()) != 1)
-    return std::nullopt;
-  if (EVP_CipherFinal_ex(ctx.get(), o + written, &last) != 1) return std::nullopt;
-  out.truncate(written + last);
+  using Run = bool (*)(const char*, bool, const QByteArray&, const QByteArray&, const QByteArray&, QByteArray*);
+  static const Run run = VQModule::resolve<Run>(kModule, "vqCipherRun");
+  QByteArray out;
+  if (!run || !run(algorithm, encipher, key, iv, input, &out)) return std::nullopt;
   return out;
 }
 
@@ -84,16 +64,12 @@ std::optional<QByteArray> tripleDes(bool encipher, const QString& key, const QBy
 }  // namespace
 
 bool DESUtil::loadLegacyProvider() {
-  static bool available = false;
+  using Load = bool (*)();
+  static const Load load = VQModule::resolve<Load>(kModule, "vqCipherLoadLegacyProvider");
   static std::once_flag once;
+  static bool available = false;
   std::call_once(once, [] {
-    // Loading a provider by hand stops OpenSSL from loading the default one on its own, so both
-    // are loaded; they stay loaded for the life of the process.
-    OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-    OSSL_PROVIDER* standard = OSSL_PROVIDER_load(nullptr, "default");
-    EVP_CIPHER* des = EVP_CIPHER_fetch(nullptr, "DES-CBC", nullptr);
-    available = legacy && standard && des;
-    EVP_CIPHER_free(des);
+    available = load && load();
     if (!available)
       qCritical().noquote() << "single DES is unavailable: OpenSSL's legacy provider could not be loaded;"
                                " outgoing enciphered messages will have empty content";

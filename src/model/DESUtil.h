@@ -14,8 +14,8 @@
 //   "DESUtilMessageKeyPiece"  the text that starts every per-message key   default "pobrafen508394720"
 //
 // Single DES lives in OpenSSL 3's legacy provider. loadLegacyProvider() loads it (with the
-// default provider) once per process; the application calls it at start, and every single-DES
-// operation calls it lazily too.
+// default provider) once per process; every single-DES operation calls it lazily. OpenSSL itself
+// is the module "vqcrypto" (VQModule), loaded by the first cipher operation, not at launch.
 
 #include <QByteArray>
 #include <QString>

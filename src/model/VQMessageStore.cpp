@@ -1,6 +1,8 @@
 #include "VQMessageStore.h"
 
 #include <QDebug>
+#include <QHash>
+#include <QSet>
 
 #include <SQLiteCpp/Database.h>
 
@@ -43,7 +45,150 @@ bool createTable(SQLite::Database* db, const QString& peerId) {
                              .arg(VQSql::quoted(QStringLiteral("index_msg_%1_timeSend").arg(peerId)), table));
 }
 
+// The store's statements on one conversation table, made once per table and connection.
+struct TableStatements {
+  QString known;       // a row with that messageId
+  QString readBefore;  // a row with that content from that sender (room read notices)
+  QString insert;
+};
+
+// What the store knows of the open connection: the conversation tables that exist (so that the
+// DDL runs once per table and connection, not before every insert) and, per table, a version that
+// every insert and delete moves on (the remembered page boundaries hold for one version).
+struct Knowledge {
+  int generation = -1;
+  QSet<QString> tables;
+  QHash<QString, quint64> versions;
+  quint64 nextVersion = 1;
+  // Per table: the key (timeSend, messageNo) of the oldest row of each history page read so far.
+  struct Pages {
+    quint64 version = 0;
+    QHash<int, std::pair<QVariant, qint64>> ends;
+  };
+  QHash<QString, Pages> pages;
+  QHash<QString, TableStatements> statements;
+};
+
+Knowledge& knowledge() {
+  static Knowledge k;
+  const int generation = VQUserDb::sharedInstance().generation();
+  if (k.generation != generation) {
+    k = Knowledge();
+    k.generation = generation;
+  }
+  return k;
+}
+
+void changed(const QString& peerId) {
+  Knowledge& k = knowledge();
+  k.versions.insert(peerId, k.nextVersion++);
+}
+
+bool ensureTable(SQLite::Database* db, const QString& peerId) {
+  Knowledge& k = knowledge();
+  if (k.tables.contains(peerId)) return true;
+  if (!createTable(db, peerId)) return false;
+  k.tables.insert(peerId);
+  return true;
+}
+
+const TableStatements& statementsFor(const QString& peerId) {
+  Knowledge& k = knowledge();
+  auto it = k.statements.find(peerId);
+  if (it != k.statements.end()) return it.value();
+  const QString table = VQMessageStore::tableName(peerId);
+  TableStatements t;
+  t.known = QStringLiteral("SELECT 1 FROM %1 WHERE messageId=? LIMIT 1").arg(table);
+  t.readBefore = QStringLiteral("SELECT 1 FROM %1 WHERE content=? AND fromUserId=? LIMIT 1").arg(table);
+  t.insert = QStringLiteral("INSERT INTO %1 (fromUserId, toUserId, content, type, messageId, timeSend, timeReceive, "
+                            "fileData, fileName, fileSize, location_x, location_y, timeLen, isRead, isSend, objectId, "
+                            "isReceive, isUpload, fromUserName, toUserName, isReadDel, fromId, toId, readPersons, "
+                            "readTime) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+                 .arg(table);
+  return k.statements.insert(peerId, t).value();
+}
+
+// The stored columns, in the order of kColumns.
+enum Column {
+  cMessageNo, cFromUserId, cToUserId, cContent, cTimeSend, cTimeReceive, cType, cMessageId, cFileName, cFileSize,
+  cLocationX, cLocationY, cTimeLen, cIsRead, cIsSend, cObjectId, cIsReceive, cIsUpload, cFromUserName,
+  cToUserName, cIsReadDel, cReadPersons, cReadTime, cColumnCount
+};
+const char* const kColumnNames[cColumnCount] = {
+    "messageNo", "fromUserId", "toUserId", "content", "timeSend", "timeReceive", "type", "messageId",
+    "fileName", "fileSize", "location_x", "location_y", "timeLen", "isRead", "isSend", "objectId",
+    "isReceive", "isUpload", "fromUserName", "toUserName", "isReadDel", "readPersons", "readTime"};
+const QString kColumns = [] {
+  QStringList names;
+  for (const char* name : kColumnNames) names << QLatin1String(name);
+  return names.join(QStringLiteral(", "));
+}();
+
+std::optional<bool> flag(const std::optional<qint64>& v) {
+  return v ? std::optional<bool>(*v != 0) : std::nullopt;
+}
+std::optional<int> int32(const std::optional<qint64>& v) { return v ? std::optional<int>(int(*v)) : std::nullopt; }
+
+// A row read by column position, as a query of kColumns gives it.
+struct ByPosition {
+  const VQSql::Columns& c;
+  QString text(Column i) const { return c.text(i); }
+  std::optional<qint64> int64(Column i) const { return c.int64(i); }
+  std::optional<double> real(Column i) const { return c.real(i); }
+};
+// A row read by column name from a map (the stored form fromRs() takes).
+struct ByName {
+  const QVariantMap& row;
+  QString text(Column i) const { return VQRow::text(row, QLatin1String(kColumnNames[i])); }
+  std::optional<qint64> int64(Column i) const { return VQRow::int64(row, QLatin1String(kColumnNames[i])); }
+  std::optional<double> real(Column i) const { return VQRow::real(row, QLatin1String(kColumnNames[i])); }
+};
+
+// One stored row into a record. A download state of 0 (or none) loads as failed.
+template <typename Row>
+void fill(VQMessageObject& m, const Row& r) {
+  m.setMessageNo(r.int64(cMessageNo));
+  m.setFromUserId(r.text(cFromUserId));
+  m.setToUserId(r.text(cToUserId));
+  m.setContent(r.text(cContent));
+  m.setTimeSend(r.real(cTimeSend));
+  m.setTimeReceive(r.real(cTimeReceive));
+  m.setType(int(r.int64(cType).value_or(0)));
+  m.setMessageId(r.text(cMessageId));
+  m.setFileName(r.text(cFileName));
+  m.setFileSize(r.int64(cFileSize));
+  m.setLocation_x(r.real(cLocationX));
+  m.setLocation_y(r.real(cLocationY));
+  m.setTimeLen(r.int64(cTimeLen));
+  m.setIsRead(flag(r.int64(cIsRead)));
+  m.setIsSend(int32(r.int64(cIsSend)));
+  m.setObjectId(r.text(cObjectId));
+  const auto receive = int32(r.int64(cIsReceive));
+  m.setIsReceive(receive.value_or(0) == 0 ? std::optional<int>(VQReceiveState::kFailed) : receive);
+  m.setIsUpload(flag(r.int64(cIsUpload)));
+  m.setFromUserName(r.text(cFromUserName));
+  m.setToUserName(r.text(cToUserName));
+  m.setIsReadDel(flag(r.int64(cIsReadDel)));
+  m.setReadPersons(r.int64(cReadPersons));
+  m.setReadTime(r.real(cReadTime));
+  m.setIsGroup(m.toUserId().size() > 12);
+}
+
+// sql names the table as %1 and selects its columns as %2 (kColumns).
 VQMessageList fetchList(const QString& peerId, const QString& sql, const QVariantList& binds) {
+  VQMessageList list;
+  if (myUserId().isEmpty()) return list;
+  VQSql::each(VQUserDb::currentDb(), sql.arg(msgTable(peerId), kColumns), binds, [&](const VQSql::Columns& c) {
+    auto m = std::make_shared<VQMessageObject>();
+    fill(*m, ByPosition{c});
+    list.push_back(std::move(m));
+  });
+  return list;
+}
+
+// The rows of sql (with its own column list) read through a map, for the queries that select
+// other columns than the stored ones.
+VQMessageList fetchMapped(const QString& peerId, const QString& sql, const QVariantList& binds) {
   VQMessageList list;
   if (myUserId().isEmpty()) return list;
   const auto rows = VQSql::query(VQUserDb::currentDb(), sql.arg(msgTable(peerId)), binds);
@@ -106,66 +251,137 @@ VQStoreResult VQMessageStore::insertRow(VQMessageObject& m, const QString& userI
   if (userId.isEmpty()) return VQStoreResult::Failed;
   SQLite::Database* db = VQUserDb::sharedInstance().openUserDb(userId);
   if (!db) return VQStoreResult::Failed;
-  if (!createTable(db, tableId)) return VQStoreResult::Failed;
-  const QString table = msgTable(tableId);
-  const auto known = VQSql::query(db, QStringLiteral("SELECT 1 FROM %1 WHERE messageId=? LIMIT 1").arg(table),
-                                  {m.messageId()});
-  if (!known) return VQStoreResult::Failed;
-  if (!known->empty()) return VQStoreResult::Duplicate;
-  if (m.type() == VQMessageType::kRead && m.getIsGroup()) {
-    const auto seen = VQSql::query(db, QStringLiteral("SELECT 1 FROM %1 WHERE content=? AND fromUserId=? LIMIT 1").arg(table),
-                                   {m.content(), m.fromUserId()});
-    if (!seen) return VQStoreResult::Failed;
-    if (!seen->empty()) return VQStoreResult::Duplicate;
+  const TableStatements& sql = statementsFor(tableId);
+  const QVariantList values{m.fromUserId(),
+                            m.toUserId(),
+                            m.content(),
+                            m.type(),
+                            m.messageId(),
+                            VQRow::bind(m.timeSend()),
+                            VQRow::bind(m.timeReceive()),
+                            QVariant(),
+                            m.fileName(),
+                            VQRow::bind(m.fileSize()),
+                            VQRow::bind(m.location_x()),
+                            VQRow::bind(m.location_y()),
+                            VQRow::bind(m.timeLen()),
+                            VQRow::bind(m.isRead()),
+                            VQRow::bind(m.isSend()),
+                            m.objectId(),
+                            VQRow::bind(m.isReceive()),
+                            VQRow::bind(m.isUpload()),
+                            m.fromUserName(),
+                            m.toUserName(),
+                            VQRow::bind(m.isReadDel()),
+                            QVariant(),
+                            QVariant(),
+                            VQRow::bind(m.readPersons()),
+                            VQRow::bind(m.readTime())};
+  // The checks and the insert of one message; false when a statement failed.
+  auto store = [&](VQStoreResult& result) {
+    bool seen = false;
+    if (!VQSql::each(db, sql.known, {m.messageId()},
+                     [&](const VQSql::Columns&) { seen = true; }))
+      return false;
+    // A room hands every reader's notice to every member: one per reader and message is kept.
+    if (!seen && m.type() == VQMessageType::kRead && m.getIsGroup() &&
+        !VQSql::each(db, sql.readBefore, {m.content(), m.fromUserId()}, [&](const VQSql::Columns&) { seen = true; }))
+      return false;
+    if (seen) {
+      result = VQStoreResult::Duplicate;
+      return true;
+    }
+    if (!VQSql::exec(db, sql.insert, values)) return false;
+    result = VQStoreResult::Stored;
+    return true;
+  };
+  const bool known = knowledge().tables.contains(tableId);
+  if (!ensureTable(db, tableId)) return VQStoreResult::Failed;
+  VQStoreResult result = VQStoreResult::Failed;
+  bool ok = store(result);
+  if (!ok && known) {
+    // The table went since it was made on this connection: make it again, once.
+    knowledge().tables.remove(tableId);
+    ok = ensureTable(db, tableId) && store(result);
   }
-  const bool ok = VQSql::exec(
-      db,
-      QStringLiteral("INSERT INTO %1 (fromUserId, toUserId, content, type, messageId, timeSend, timeReceive, "
-                     "fileData, fileName, fileSize, location_x, location_y, timeLen, isRead, isSend, objectId, "
-                     "isReceive, isUpload, fromUserName, toUserName, isReadDel, fromId, toId, readPersons, "
-                     "readTime) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
-          .arg(table),
-      {m.fromUserId(), m.toUserId(), m.content(), m.type(), m.messageId(), VQRow::bind(m.timeSend()),
-       VQRow::bind(m.timeReceive()), QVariant(), m.fileName(), VQRow::bind(m.fileSize()), VQRow::bind(m.location_x()),
-       VQRow::bind(m.location_y()), VQRow::bind(m.timeLen()), VQRow::bind(m.isRead()), VQRow::bind(m.isSend()),
-       m.objectId(), VQRow::bind(m.isReceive()), VQRow::bind(m.isUpload()), m.fromUserName(), m.toUserName(),
-       VQRow::bind(m.isReadDel()), QVariant(), QVariant(), VQRow::bind(m.readPersons()), VQRow::bind(m.readTime())});
-  return ok ? VQStoreResult::Stored : VQStoreResult::Failed;
+  if (!ok) return VQStoreResult::Failed;
+  if (!result.stored()) return result;
+  changed(tableId);
+  return VQStoreResult::Stored;
 }
 
-void VQMessageStore::readRow(VQMessageObject& m, const QVariantMap& row) {
-  m.setFromUserId(VQRow::text(row, QStringLiteral("fromUserId")));
-  m.setFromUserName(VQRow::text(row, QStringLiteral("fromUserName")));
-  m.setToUserId(VQRow::text(row, QStringLiteral("toUserId")));
-  m.setToUserName(VQRow::text(row, QStringLiteral("toUserName")));
-  m.setContent(VQRow::text(row, QStringLiteral("content")));
-  m.setMessageId(VQRow::text(row, QStringLiteral("messageId")));
-  m.setFileName(VQRow::text(row, QStringLiteral("fileName")));
-  m.setObjectId(VQRow::text(row, QStringLiteral("objectId")));
-  m.setTimeSend(VQRow::real(row, QStringLiteral("timeSend")));
-  m.setTimeReceive(VQRow::real(row, QStringLiteral("timeReceive")));
-  m.setReadTime(VQRow::real(row, QStringLiteral("readTime")));
-  m.setType(int(VQRow::int64(row, QStringLiteral("type")).value_or(0)));
-  m.setMessageNo(VQRow::int64(row, QStringLiteral("messageNo")));
-  m.setLocation_x(VQRow::real(row, QStringLiteral("location_x")));
-  m.setLocation_y(VQRow::real(row, QStringLiteral("location_y")));
-  m.setIsSend(VQRow::int32(row, QStringLiteral("isSend")));
-  m.setIsRead(VQRow::flag(row, QStringLiteral("isRead")));
-  m.setTimeLen(VQRow::int64(row, QStringLiteral("timeLen")));
-  m.setFileSize(VQRow::int64(row, QStringLiteral("fileSize")));
-  const auto receive = VQRow::int32(row, QStringLiteral("isReceive"));
-  m.setIsReceive(receive.value_or(0) == 0 ? std::optional<int>(VQReceiveState::kFailed) : receive);
-  m.setIsUpload(VQRow::flag(row, QStringLiteral("isUpload")));
-  m.setReadPersons(VQRow::int64(row, QStringLiteral("readPersons")));
-  m.setIsReadDel(VQRow::flag(row, QStringLiteral("isReadDel")));
-  m.setIsGroup(m.toUserId().size() > 12);
+void VQMessageStore::readRow(VQMessageObject& m, const QVariantMap& row) { fill(m, ByName{row}); }
+
+namespace {
+// A conversation's history without read notices, newest first: (timeSend, messageNo) descending,
+// rows without a send time last.
+const QString kHistoryFilter = QStringLiteral("(fromUserId=? OR toUserId=?) AND type<>26");
+const QString kNewestFirst = QStringLiteral(" ORDER BY timeSend DESC, messageNo DESC");
+
+// The rows after the key (timeSend, messageNo) in that order, at most limit.
+VQMessageList rowsAfter(const QString& peerId, const QVariant& timeSend, qint64 messageNo, int limit) {
+  const QString select = QStringLiteral("SELECT %2 FROM %1 WHERE ") + kHistoryFilter;
+  VQMessageList list;
+  if (!timeSend.isNull()) {
+    // A range on the (timeSend, messageNo) index: the rows before the key are never read.
+    list = fetchList(peerId, select + QStringLiteral(" AND (timeSend, messageNo) < (?, ?)") + kNewestFirst +
+                                 QStringLiteral(" LIMIT ?"),
+                     {peerId, peerId, timeSend, messageNo, limit});
+    if (int(list.size()) >= limit) return list;
+    VQMessageList undated = fetchList(
+        peerId, select + QStringLiteral(" AND timeSend IS NULL ORDER BY messageNo DESC LIMIT ?"),
+        {peerId, peerId, limit - int(list.size())});
+    list.insert(list.end(), undated.begin(), undated.end());
+    return list;
+  }
+  return fetchList(peerId,
+                   select + QStringLiteral(" AND timeSend IS NULL AND messageNo < ? ORDER BY messageNo DESC LIMIT ?"),
+                   {peerId, peerId, messageNo, limit});
 }
+}  // namespace
 
 VQMessageList VQMessageStore::page(const QString& peerId, int page) {
-  VQMessageList list = fetchList(peerId,
-                                 QStringLiteral("SELECT * FROM %1 WHERE (fromUserId=? OR toUserId=?) AND type<>26 "
-                                                "ORDER BY timeSend DESC, messageNo DESC LIMIT 20 OFFSET ?*20"),
-                                 {peerId, peerId, page});
+  if (myUserId().isEmpty() || page < 0) return {};
+  SQLite::Database* db = VQUserDb::currentDb();
+  if (!db) return {};
+  Knowledge& k = knowledge();
+  Knowledge::Pages& pages = k.pages[peerId];
+  const quint64 version = k.versions.value(peerId, 0);
+  if (pages.version != version) pages = Knowledge::Pages{version, {}};
+  // The memory of boundaries stays small: a conversation read far back starts afresh.
+  if (pages.ends.size() > 4096) pages.ends.clear();
+
+  VQMessageList list;
+  if (page == 0) {
+    list = fetchList(peerId, QStringLiteral("SELECT %2 FROM %1 WHERE ") + kHistoryFilter + kNewestFirst +
+                                 QStringLiteral(" LIMIT ?"),
+                     {peerId, peerId, VQMessagePageSize});
+  } else {
+    // The page numbers stay the interface; each page starts after the last row of the one before.
+    // A boundary not read yet is found on the index alone.
+    std::pair<QVariant, qint64> end;
+    const auto known = pages.ends.constFind(page - 1);
+    if (known != pages.ends.constEnd()) {
+      end = known.value();
+    } else {
+      bool found = false;
+      VQSql::each(db,
+                  QStringLiteral("SELECT timeSend, messageNo FROM %1 WHERE ").arg(msgTable(peerId)) + kHistoryFilter +
+                      kNewestFirst + QStringLiteral(" LIMIT 1 OFFSET ?"),
+                  {peerId, peerId, page * VQMessagePageSize - 1}, [&](const VQSql::Columns& c) {
+                    found = true;
+                    end = {c.isNull(0) ? QVariant() : c.value(0), c.int64(1).value_or(0)};
+                  });
+      if (!found) return {};
+      pages.ends.insert(page - 1, end);
+    }
+    list = rowsAfter(peerId, end.first, end.second, VQMessagePageSize);
+  }
+  // Remember where this page ends: the next page starts there.
+  if (int(list.size()) == VQMessagePageSize) {
+    const VQMessagePtr& last = list.back();
+    pages.ends.insert(page, {VQRow::bind(last->timeSend()), last->messageNo().value_or(0)});
+  }
   std::reverse(list.begin(), list.end());
   return list;
 }
@@ -174,7 +390,7 @@ VQMessageList VQMessageStore::all(const QString& peerId) {
   VQMessageList list = fetchList(
       peerId,
       QStringLiteral(
-          "SELECT * FROM %1 WHERE (fromUserId=? OR toUserId=?) AND type<>26 ORDER BY timeSend DESC, messageNo DESC"),
+          "SELECT %2 FROM %1 WHERE (fromUserId=? OR toUserId=?) AND type<>26 ORDER BY timeSend DESC, messageNo DESC"),
       {peerId, peerId});
   std::reverse(list.begin(), list.end());
   return list;
@@ -183,14 +399,14 @@ VQMessageList VQMessageStore::all(const QString& peerId) {
 VQMessageList VQMessageStore::images(const QString& peerId) {
   qInfo().noquote() << "fetchMessageListWithUser.begin";
   VQMessageList list =
-      fetchList(peerId, QStringLiteral("SELECT * FROM %1 WHERE type=2 ORDER BY timeSend, messageNo"), {});
+      fetchList(peerId, QStringLiteral("SELECT %2 FROM %1 WHERE type=2 ORDER BY timeSend, messageNo"), {});
   qInfo().noquote() << "fetchMessageListWithUser.end";
   return list;
 }
 
 VQMessagePtr VQMessageStore::find(const QString& peerId, const QString& messageId) {
   if (peerId.isEmpty() || messageId.isEmpty()) return nullptr;
-  VQMessageList list = fetchList(peerId, QStringLiteral("SELECT * FROM %1 WHERE messageId=? LIMIT 1"), {messageId});
+  VQMessageList list = fetchList(peerId, QStringLiteral("SELECT %2 FROM %1 WHERE messageId=? LIMIT 1"), {messageId});
   return list.empty() ? nullptr : list.front();
 }
 
@@ -204,13 +420,13 @@ VQMessageList VQMessageStore::systemPage(int page, const QList<int>& types) {
   }
   binds << page;
   return fetchList(kSystemAccount,
-                   QStringLiteral("SELECT * FROM %1 WHERE type IN (") + marks.join(QLatin1Char(',')) +
+                   QStringLiteral("SELECT %2 FROM %1 WHERE type IN (") + marks.join(QLatin1Char(',')) +
                        QStringLiteral(") ORDER BY timeSend DESC, messageNo DESC LIMIT 20 OFFSET ?*20"),
                    binds);
 }
 
 VQMessageList VQMessageStore::blogSummary() {
-  return fetchList(kBlogAccount,
+  return fetchMapped(kBlogAccount,
                    QStringLiteral("SELECT objectId, type, sum(timeLen) AS timeLen FROM %1 GROUP BY objectId, type "
                                   "ORDER BY objectId DESC LIMIT 1"),
                    {});
@@ -218,7 +434,7 @@ VQMessageList VQMessageStore::blogSummary() {
 
 VQMessageList VQMessageStore::search(const QString& peerId, const QString& text) {
   return fetchList(peerId,
-                   QStringLiteral("SELECT * FROM %1 WHERE type=1 AND content LIKE ? ORDER BY timeSend DESC, "
+                   QStringLiteral("SELECT %2 FROM %1 WHERE type=1 AND content LIKE ? ORDER BY timeSend DESC, "
                                   "messageNo DESC"),
                    {QStringLiteral("%") + text + QStringLiteral("%")});
 }
@@ -251,6 +467,7 @@ bool VQMessageStore::updateIsUpload(VQMessageObject& m, bool uploaded) {
 }
 
 bool VQMessageStore::update(const VQMessageObject& m) {
+  changed(m.getTableName());
   return updateRow(m.getTableName(), QStringLiteral("content=?, type=?"), {m.content(), m.type()}, m.messageId());
 }
 
@@ -262,6 +479,7 @@ bool VQMessageStore::updateFromUserName(const VQMessageObject& m) {
 }
 
 bool VQMessageStore::deleteMessage(const VQMessageObject& m) {
+  changed(m.getTableName());
   if (myUserId().isEmpty()) return false;
   return VQSql::exec(VQUserDb::currentDb(),
                      QStringLiteral("DELETE FROM %1 WHERE messageId=?").arg(msgTable(m.getTableName())),
@@ -269,11 +487,13 @@ bool VQMessageStore::deleteMessage(const VQMessageObject& m) {
 }
 
 bool VQMessageStore::deleteAll(const VQMessageObject& m) {
+  changed(m.getTableName());
   if (myUserId().isEmpty()) return false;
   return VQSql::exec(VQUserDb::currentDb(), QStringLiteral("DELETE FROM %1").arg(msgTable(m.getTableName())));
 }
 
 bool VQMessageStore::deleteWithFromUser(const QString& fromUserId, const QString& roomId) {
+  changed(roomId);
   if (myUserId().isEmpty()) return false;
   return VQSql::exec(VQUserDb::currentDb(),
                      QStringLiteral("DELETE FROM %1 WHERE fromUserId=?").arg(msgTable(roomId)), {fromUserId});

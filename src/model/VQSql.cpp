@@ -6,6 +6,9 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
+#include <QHash>
+
+#include <cstring>
 #include <list>
 #include <memory>
 #include <unordered_map>
@@ -14,10 +17,19 @@ namespace VQSql {
 namespace {
 
 // Statements are prepared once and reused: the store runs the same few statements for every
-// message, and preparing them again each time would dominate the cost of a store.
-constexpr size_t kMaxCached = 256;
+// message, and preparing them again each time would dominate the cost of a store. The cache keeps
+// the most recently used ones (a list, newest first, and an index by text).
 struct Cache {
-  std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> byText;
+  struct Entry {
+    QString text;
+    std::unique_ptr<SQLite::Statement> statement;
+  };
+  std::list<Entry> order;
+  QHash<QString, std::list<Entry>::iterator> byText;
+  // The same text object asked again (the store keeps its statements' texts) is found by the
+  // address of its characters, without hashing the text: a kept entry holds that text, so the
+  // address cannot be taken by another text while the entry lives.
+  QHash<const QChar*, std::list<Entry>::iterator> byAddress;
 };
 std::unordered_map<SQLite::Database*, Cache>& caches() {
   static std::unordered_map<SQLite::Database*, Cache> c;
@@ -26,19 +38,58 @@ std::unordered_map<SQLite::Database*, Cache>& caches() {
 
 SQLite::Statement& prepared(SQLite::Database* db, const QString& sql) {
   Cache& cache = caches()[db];
-  const std::string key = sql.toStdString();
-  auto it = cache.byText.find(key);
-  if (it != cache.byText.end()) {
-    // tryReset: after a failed step, reset() would throw that step's error again and fail this use.
-    it->second->tryReset();
-    it->second->clearBindings();
-    return *it->second;
+  std::list<Cache::Entry>::iterator entry;
+  bool hit = false;
+  const auto byAddress = cache.byAddress.constFind(sql.constData());
+  if (byAddress != cache.byAddress.constEnd() && byAddress.value()->text.constData() == sql.constData() &&
+      byAddress.value()->text.size() == sql.size()) {
+    entry = byAddress.value();
+    hit = true;
+  } else {
+    const auto byText = cache.byText.constFind(sql);
+    if (byText != cache.byText.constEnd()) {
+      entry = byText.value();
+      hit = true;
+      // Remembered for this text object too, if it lives on with its own characters.
+      if (sql.constData() != entry->text.constData()) {
+        cache.byAddress.remove(entry->text.constData());
+        entry->text = sql;
+        cache.byAddress.insert(sql.constData(), entry);
+      }
+    }
   }
-  if (cache.byText.size() >= kMaxCached) cache.byText.clear();
-  auto stmt = std::make_unique<SQLite::Statement>(*db, key);
-  auto& ref = *stmt;
-  cache.byText.emplace(key, std::move(stmt));
-  return ref;
+  if (hit) {
+    cache.order.splice(cache.order.begin(), cache.order, entry);
+    SQLite::Statement& st = *entry->statement;
+    // tryReset: after a failed step, reset() would throw that step's error again and fail this use.
+    st.tryReset();
+    st.clearBindings();
+    return st;
+  }
+  auto stmt = std::make_unique<SQLite::Statement>(*db, sql.toStdString());
+  while (int(cache.order.size()) >= kStatementCacheSize) {
+    cache.byText.remove(cache.order.back().text);
+    cache.byAddress.remove(cache.order.back().text.constData());
+    cache.order.pop_back();
+  }
+  cache.order.push_front({sql, std::move(stmt)});
+  cache.byText.insert(sql, cache.order.begin());
+  cache.byAddress.insert(sql.constData(), cache.order.begin());
+  return *cache.order.front().statement;
+}
+
+void bindText(SQLite::Statement& st, int i, const QString& s) {
+  if (s.isNull()) {
+    st.bind(i);
+    return;
+  }
+  const QByteArray utf8 = s.toUtf8();
+  // The C-string form copies without a std::string in between; a text with a NUL inside needs
+  // the sized form.
+  if (std::memchr(utf8.constData(), 0, size_t(utf8.size())))
+    st.bind(i, std::string(utf8.constData(), size_t(utf8.size())));
+  else
+    st.bind(i, utf8.constData());
 }
 
 void bindAll(SQLite::Statement& st, const QVariantList& binds) {
@@ -74,14 +125,13 @@ void bindAll(SQLite::Statement& st, const QVariantList& binds) {
           st.bind(i, b.constData(), b.size());
           break;
         }
-        default: {
-          const QString s = v.toString();
-          if (s.isNull()) {
-            st.bind(i);
-          } else {
-            st.bind(i, s.toStdString());
-          }
+        case QMetaType::QString: {
+          const QString& s = *static_cast<const QString*>(v.constData());
+          bindText(st, i, s);
+          break;
         }
+        default:
+          bindText(st, i, v.toString());
       }
     }
     ++i;
@@ -165,6 +215,55 @@ QVariant scalar(SQLite::Database* db, const QString& sql, const QVariantList& bi
 }
 
 int changes(SQLite::Database* db) { return db ? sqlite3_changes(db->getHandle()) : 0; }
+
+bool Columns::isNull(int i) const { return st_.isColumnNull(i); }
+
+QVariant Columns::value(int i) const { return columnValue(st_, i); }
+
+QString Columns::text(int i) const {
+  const SQLite::Column col = st_.getColumn(i);
+  if (col.isNull()) return QString();
+  const char* bytes = col.getText();
+  return QString::fromUtf8(bytes, col.getBytes());
+}
+
+std::optional<qint64> Columns::int64(int i) const {
+  const SQLite::Column col = st_.getColumn(i);
+  if (col.isNull()) return std::nullopt;
+  return qint64(col.getInt64());
+}
+
+std::optional<double> Columns::real(int i) const {
+  const SQLite::Column col = st_.getColumn(i);
+  if (col.isNull()) return std::nullopt;
+  return col.getDouble();
+}
+
+bool each(SQLite::Database* db, const QString& sql, const QVariantList& binds,
+          const std::function<void(const Columns&)>& row) {
+  if (!db) return false;
+  try {
+    SQLite::Statement& st = prepared(db, sql);
+    bindAll(st, binds);
+    const Columns columns(st);
+    while (st.executeStep()) row(columns);
+    st.reset();
+    return true;
+  } catch (const std::exception& e) {
+    failed(sql, e);
+    return false;
+  }
+}
+
+bool isCached(SQLite::Database* db, const QString& sql) {
+  const auto it = caches().find(db);
+  return it != caches().end() && it->second.byText.contains(sql);
+}
+
+int cachedStatements(SQLite::Database* db) {
+  const auto it = caches().find(db);
+  return it == caches().end() ? 0 : int(it->second.order.size());
+}
 
 QString quoted(const QString& name) {
   QString q = name;

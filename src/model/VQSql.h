@@ -10,12 +10,14 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace SQLite {
 class Database;
-}
+class Statement;
+}  // namespace SQLite
 
 namespace VQSql {
 using Row = QVariantMap;
@@ -30,9 +32,32 @@ QVariant scalar(SQLite::Database* db, const QString& sql, const QVariantList& bi
 // Rows changed by the last INSERT/UPDATE/DELETE on db.
 int changes(SQLite::Database* db);
 
+// The columns of the current row of a query, read by position without building a map.
+class Columns {
+ public:
+  explicit Columns(SQLite::Statement& st) : st_(st) {}
+  bool isNull(int i) const;
+  QString text(int i) const;                 // NULL: a null QString
+  std::optional<qint64> int64(int i) const;  // NULL: nullopt
+  std::optional<double> real(int i) const;   // NULL: nullopt
+  QVariant value(int i) const;               // as query() reads it
+ private:
+  SQLite::Statement& st_;
+};
+// Runs a query and hands each row to row as it is read; false when it failed (or db is null).
+bool each(SQLite::Database* db, const QString& sql, const QVariantList& binds,
+          const std::function<void(const Columns&)>& row);
+
 // A table name as a quoted identifier: in double quotes, any double quote inside doubled.
 QString quoted(const QString& name);
 
 // Drops the prepared statements kept for db; called before db is closed.
 void forget(SQLite::Database* db);
+
+// Prepared statements are kept per connection, the least recently used going first when more
+// than this many are kept: a catch-up over hundreds of conversations uses a duplicate test and an
+// insert per conversation table.
+constexpr int kStatementCacheSize = 1024;
+int cachedStatements(SQLite::Database* db);
+bool isCached(SQLite::Database* db, const QString& sql);
 }  // namespace VQSql

@@ -8,6 +8,7 @@
 #include "VQPaths.h"
 #include "VQResetHooks.h"
 #include "VQSql.h"
+#include "VQStoreBurst.h"
 #include "VQUserDefaults.h"
 
 VQUserDb& VQUserDb::sharedInstance() {
@@ -26,12 +27,13 @@ QString VQUserDb::databasePath(const QString& userId) {
   return QStringLiteral("%1/%2.db").arg(VQPaths::documents(), userId.toUpper());
 }
 
-bool VQUserDb::isGood() const {
-  if (!db_ || !dbOpen_) return false;
-  return VQSql::query(db_.get(), QStringLiteral("SELECT name FROM sqlite_master LIMIT 1")).has_value();
-}
+// No statement is run to test the connection: every store operation asks for it, and a query per
+// operation would cost as much as the operation. A failed statement leaves the connection usable.
+bool VQUserDb::isGood() const { return db_ && dbOpen_; }
 
 SQLite::Database* VQUserDb::openUserDb(const QString& userId) {
+  // Every store operation asks: the id of the open connection, as it was asked for, answers at once.
+  if (isGood() && !userId.isEmpty() && userId == askedId_) return db_.get();
   const QString upper = userId.toUpper();
   if (!VQPaths::isSafeComponent(upper)) return nullptr;
   if (userIdOld_ == upper && isGood()) return db_.get();
@@ -55,6 +57,7 @@ SQLite::Database* VQUserDb::openUserDb(const QString& userId) {
     return nullptr;
   }
   ++openCount_;
+  askedId_ = userId;
   qInfo().noquote() << QStringLiteral("dataPath:%1").arg(path);
   if (openedHook_) openedHook_();
   return db_.get();
@@ -67,6 +70,10 @@ SQLite::Database* VQUserDb::currentDb() {
 void VQUserDb::setOpenedHook(std::function<void()> hook) { openedHook_ = std::move(hook); }
 
 void VQUserDb::close() {
+  // A burst still open is committed (and its receipts go out) before the connection goes.
+  if (db_) VQStoreBurst::sharedInstance().commit();
+  ++generation_;
+  askedId_.clear();
   if (db_) VQSql::forget(db_.get());
   db_.reset();
   dbOpen_ = false;

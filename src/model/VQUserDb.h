@@ -17,8 +17,8 @@ class VQUserDb {
   static VQUserDb& sharedInstance();
 
   // The open connection of that user's database, or null when it cannot be opened (or the id is
-  // empty or not usable as a file name). Asking again for the same id reuses the connection while
-  // it passes the liveness test; another id closes it and opens the other user's file.
+  // empty or not usable as a file name). Asking again for the same id reuses the open connection;
+  // another id closes it and opens the other user's file.
   SQLite::Database* openUserDb(const QString& userId);
 
   // The store access rule: the connection of the user named by the user default "myUserId".
@@ -31,6 +31,9 @@ class VQUserDb {
   static QString databasePath(const QString& userId);  // <Documents>/<USERID>.db
   QString openedUserId() const { return userIdOld_; }   // upper-cased id of the last open
   int openCount() const { return openCount_; }
+  // Changes at every open and close: what is known of a connection (its tables) is known for one
+  // generation.
+  int generation() const { return generation_; }
 
   // Closes the connection (tests, and the end of the session object's life).
   void close();
@@ -40,7 +43,9 @@ class VQUserDb {
   bool isGood() const;
   std::unique_ptr<SQLite::Database> db_;  // _db
   QString userIdOld_;                     // _userIdOld
+  QString askedId_;                       // the id as asked for, while its connection is open
   bool dbOpen_ = false;
   std::function<void()> openedHook_;
   int openCount_ = 0;
+  int generation_ = 0;
 };

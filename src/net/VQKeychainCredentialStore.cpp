@@ -1,76 +1,32 @@
 #include "VQKeychainCredentialStore.h"
 
-#include <QDebug>
-#include <QEventLoop>
-#include <QTimer>
+#include "VQModule.h"
 
-#include <qt5keychain/keychain.h>
-
+// qtkeychain lives in the module "vqkeychain" (keychain/VQKeychainJobs.cpp), loaded on first use.
+// Without the module nothing is remembered and every call fails, as without a Secret Service.
 namespace {
-// Runs the job and waits for its end. read sees the finished job; false when the guard ran out
-// first (the job then deletes itself whenever it ends).
-template <typename JobT, typename Read>
-bool runJob(JobT* job, int guardMs, Read read) {
-  job->setAutoDelete(false);
-  job->setInsecureFallback(false);
-  QEventLoop loop;
-  bool done = false;
-  QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-    done = true;
-    loop.quit();
-  });
-  // A guard against a Secret Service that never answers, not a timer of the client's design:
-  // it belongs to this local loop only.
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-  job->start();
-  guard.start(guardMs);
-  if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  if (!done) {
-    QObject::disconnect(job, nullptr, &loop, nullptr);
-    job->setAutoDelete(true);
-    qWarning().noquote() << "credential store: the Secret Service did not answer";
-    return false;
-  }
-  const bool ok = read(*job);
-  delete job;
-  return ok;
+const char* const kModule = "vqkeychain";
 }
-}  // namespace
 
 VQKeychainCredentialStore::VQKeychainCredentialStore(const QString& service, int guardMs)
     : service_(service), guardMs_(guardMs) {}
 
 bool VQKeychainCredentialStore::writeItem(const QString& name, const QString& secret) {
-  auto* job = new QKeychain::WritePasswordJob(service_);
-  job->setKey(name);
-  job->setTextData(secret);
-  return runJob(job, guardMs_, [&](QKeychain::WritePasswordJob& j) {
-    if (j.error() == QKeychain::NoError) return true;
-    qWarning().noquote() << "credential store: could not keep" << name << "-" << j.errorString();
-    return false;
-  });
+  using Write = bool (*)(const QString&, const QString&, const QString&, int);
+  static const Write f = VQModule::resolve<Write>(kModule, "vqKeychainWrite");
+  return f && f(service_, name, secret, guardMs_);
 }
 
 std::optional<QString> VQKeychainCredentialStore::readItem(const QString& name) {
-  auto* job = new QKeychain::ReadPasswordJob(service_);
-  job->setKey(name);
-  std::optional<QString> secret;
-  runJob(job, guardMs_, [&](QKeychain::ReadPasswordJob& j) {
-    if (j.error() == QKeychain::NoError) {
-      secret = j.textData();
-      return true;
-    }
-    if (j.error() != QKeychain::EntryNotFound)
-      qWarning().noquote() << "credential store: could not read" << name << "-" << j.errorString();
-    return false;
-  });
-  return secret;
+  using Read = bool (*)(const QString&, const QString&, int, QString*);
+  static const Read f = VQModule::resolve<Read>(kModule, "vqKeychainRead");
+  QString secret;
+  if (f && f(service_, name, guardMs_, &secret)) return secret;
+  return std::nullopt;
 }
 
 bool VQKeychainCredentialStore::removeItem(const QString& name) {
-  auto* job = new QKeychain::DeletePasswordJob(service_);
-  job->setKey(name);
-  return runJob(job, guardMs_, [](QKeychain::DeletePasswordJob& j) { return j.error() == QKeychain::NoError; });
+  using Remove = bool (*)(const QString&, const QString&, int);
+  static const Remove f = VQModule::resolve<Remove>(kModule, "vqKeychainRemove");
+  return f && f(service_, name, guardMs_);
 }

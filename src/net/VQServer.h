@@ -138,6 +138,8 @@ class VQServer : public QObject, public VQConnectionDelegate {
   // ids, telephone and nickname in the user defaults; an empty value removes its entry.
   void saveDefaultSetting();
   void readDefaultSetting();
+  // True when the setting "specialAccountTelephone" is not empty and is telephone.
+  static bool isSpecialAccount(const QString& telephone);
 
   // The avatar addresses of a user id (text or number).
   static QString smallAvatarAddress(const QVariant& userId);

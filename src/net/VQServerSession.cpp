@@ -26,8 +26,14 @@ namespace {
 // into the credential store; it never stays in the settings file.
 QString readSecret(const QString& key) {
   VQCredentialStore& store = VQCredentialStore::current();
-  if (const auto secret = store.readItem(key)) return *secret;
   VQUserDefaults& defaults = VQUserDefaults::standard();
+  // Secrets are kept together with the account they belong to (saveDefaultSetting): with no saved
+  // account there is none to read, and a first launch need not start the Secret Service client.
+  const bool accountSaved =
+      defaults.contains(VQDefaultsKey::myUserLoginName) || defaults.contains(VQDefaultsKey::myUserId);
+  if (accountSaved) {
+    if (const auto secret = store.readItem(key)) return *secret;
+  }
   if (!defaults.contains(key)) return QString();
   const QString legacy = defaults.stringForKey(key);
   defaults.removeObjectForKey(key);
@@ -134,6 +140,14 @@ void VQServer::doLoginOK(const QJsonObject& data, const VQUserPtr& user) {
         if (VQSessionControl* session = VQSessionControl::current()) session->login();
       },
       this);
+
+  // The special account keeps its phone list with it (its own telePhone table).
+  if (isSpecialAccount(myself_->telephone)) myself_->phoneDic = myself_->getPhoneDic();
+}
+
+bool VQServer::isSpecialAccount(const QString& telephone) {
+  const QString special = VQUserDefaults::standard().stringForKey(VQDefaultsKey::specialAccountTelephone);
+  return !special.isEmpty() && special == telephone;
 }
 
 void VQServer::doSaveUser(const QJsonObject& data) {

@@ -16,6 +16,8 @@ inline const QString companyId = QStringLiteral("companyId");
 inline const QString kLocalLanguage = QStringLiteral("kLocalLanguage");
 inline const QString isEncrypt = QStringLiteral("isEncrypt");
 inline const QString chatVideoSize = QStringLiteral("chatVideoSize");
+// The telephone number of the deployment's special account; empty (the default) when it has none.
+inline const QString specialAccountTelephone = QStringLiteral("specialAccountTelephone");
 }  // namespace VQDefaultsKey
 
 class VQUserDefaults {

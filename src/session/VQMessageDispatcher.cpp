@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QXmppMessage.h>
 #include <QXmppUtils.h>
 
@@ -11,6 +12,8 @@
 #include "VQJsonText.h"
 #include "VQMessageObject.h"
 #include "VQMessageStore.h"
+#include "VQStoreBurst.h"
+#include "VQUserDb.h"
 #include "VQNotificationCenter.h"
 #include "VQNotificationNames.h"
 #include "VQUserDefaults.h"
@@ -37,6 +40,14 @@ void post(const QString& name, const std::shared_ptr<VQMessageObject>& message) 
 
 VQMessageDispatcher::VQMessageDispatcher(VQXMPP& session) : session_(session) {}
 
+void VQMessageDispatcher::answerOnceCommitted(const QXmppMessage& stanza) {
+  if (!stanza.isReceiptRequested()) return;
+  QPointer<VQXMPP> session(&session_);
+  VQStoreBurst::sharedInstance().afterCommit([session, stanza] {
+    if (session) session->sendMsgReceipt(stanza);
+  });
+}
+
 void VQMessageDispatcher::didReceiveMessage(const QXmppMessage& stanza) {
   const QString stanzaId = stanza.id();
   const QString fromId = VQXMPP::getUserId(stanza.from());
@@ -49,6 +60,8 @@ void VQMessageDispatcher::didReceiveMessage(const QXmppMessage& stanza) {
 
   const bool group = stanza.type() == QXmppMessage::GroupChat;
   if (!group && stanza.type() != QXmppMessage::Chat) return;
+  // Everything this read of the stream brings is stored in one transaction.
+  VQStoreBurst::sharedInstance().begin(VQUserDb::currentDb());
 
   const QJsonObject& body = *json;
   auto message = std::make_shared<VQMessageObject>();
@@ -93,7 +106,6 @@ void VQMessageDispatcher::didReceiveMessage(const QXmppMessage& stanza) {
 
 void VQMessageDispatcher::readNotice(const QXmppMessage& stanza, const std::shared_ptr<VQMessageObject>& notice,
                                      bool group, const QString& roomId) {
-  session_.sendMsgReceipt(stanza);
   VQStoreResult stored;
   if (group) {
     notice->setIsGroup(true);
@@ -102,6 +114,8 @@ void VQMessageDispatcher::readNotice(const QXmppMessage& stanza, const std::shar
   } else {
     stored = notice->insert();
   }
+  if (stored.failed()) return;  // unanswered: the sender's resend brings it again
+  answerOnceCommitted(stanza);
   // A notice seen before was applied then; a room hands our own notices back: they are kept, not
   // applied again.
   if (!stored.stored() || notice->fromUserId() == myUserId()) return;
@@ -120,7 +134,7 @@ void VQMessageDispatcher::withdraw(const QXmppMessage& stanza, const std::shared
     notice->setIsGroup(true);
     message->setToUserId(roomId);
   } else {
-    session_.sendMsgReceipt(stanza);
+    answerOnceCommitted(stanza);
   }
   notice->setType(VQMessageType::kRemind);
   notice->setContent(message->fromUserName() + VQConstant::L(QStringLiteral("VQ_OtherWithdraw")));
@@ -141,22 +155,26 @@ void VQMessageDispatcher::withdraw(const QXmppMessage& stanza, const std::shared
 }
 
 void VQMessageDispatcher::chat(const QXmppMessage& stanza, const std::shared_ptr<VQMessageObject>& message) {
-  session_.sendMsgReceipt(stanza);
   const int type = message->type();
   if (type == VQMessageType::kTyping) {
+    answerOnceCommitted(stanza);
     post(VQNote::kXMPPMessageEnteringNotification, message);
     return;
   }
   if (message->isAddFriendMsg()) {
+    answerOnceCommitted(stanza);
     doReceiveFriendRequest(message);
     return;
   }
   if (type == VQMessageType::kFileUpload || type == VQMessageType::kFileDelete || type == VQMessageType::kFileDownload) {
+    answerOnceCommitted(stanza);
     message->doGroupFileMsg();
     return;
   }
   // A known id is refused by the store but still refreshes the row and is announced again.
-  if (message->insert().failed()) return;  // nothing to show: the sender's resend tries again
+  // Nothing is shown or answered for a message that could not be stored: the sender resends it.
+  if (message->insert().failed()) return;
+  answerOnceCommitted(stanza);
   message->updateLastSend(1);
   message->notifyNewMsg();
 }

@@ -1,7 +1,10 @@
 #pragma once
 // What the session does with every received message stanza that is not a receipt reply (the
 // session settles those itself first): the blacklist, the body checks, the message record, and the
-// handling by type, from read notices and withdrawals to stored and announced messages.
+// handling by type, from read notices and withdrawals to stored and announced messages. The
+// messages of one read of the stream are stored in one transaction (VQStoreBurst), and a receipt
+// is answered only once its message is committed; a message the store could not keep is left
+// unanswered, so that its sender sends it again.
 //
 // Identity comes from the addresses the server stamped. A one-to-one body that names a sender must
 // name the stanza's sender (a copy from our own account excepted); a room body must name the
@@ -42,6 +45,9 @@ class VQMessageDispatcher {
                 const QString& roomId);
   void chat(const QXmppMessage& stanza, const std::shared_ptr<VQMessageObject>& message);
   void groupchat(const std::shared_ptr<VQMessageObject>& message, const QString& roomId);
+  // The receipt a stanza asks for goes out once what it brought is committed: a receipt tells the
+  // sender it may forget the message, so it must never come before the row is safe.
+  void answerOnceCommitted(const QXmppMessage& stanza);
 
   VQXMPP& session_;
 };

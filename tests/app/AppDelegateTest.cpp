@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include "AppDelegate.h"
 #include "ManualReachability.h"
@@ -141,6 +142,25 @@ TEST_F(AppDelegateTest, TwoButtonAlertRunsTheChosenActionAndAMissingOneOnlyClose
   app.showAlert("");
   EXPECT_EQ(alerts.alerts.back().text, "");
   EXPECT_TRUE(alerts.alerts.back().buttons.isEmpty());
+}
+
+TEST_F(AppDelegateTest, LaunchLoadsNeitherTheVideoNorTheCipherNorTheSecretServiceLibraries) {
+  // They are modules loaded on first use; a launch to the sign-in window uses none of them.
+  const QStringList heavy = {"vqffmpeg.so", "libavformat", "vqcrypto.so", "libcrypto.so", "vqkeychain.so", "libsecret"};
+  auto mapped = [&] {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    const QString text = maps.open(QIODevice::ReadOnly) ? QString::fromLatin1(maps.readAll()) : QString();
+    QStringList found;
+    for (const QString& name : heavy)
+      if (text.contains(name)) found << name;
+    return found;
+  };
+  if (!mapped().isEmpty()) GTEST_SKIP() << "an earlier test of this process loaded them";
+  AppDelegate app;
+  app.installPlatformServices();
+  app.applicationDidFinishLaunching();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(mapped(), QStringList());
 }
 
 TEST_F(AppDelegateTest, TheRealMonitorReportsAStatusFromTheEventLoop) {

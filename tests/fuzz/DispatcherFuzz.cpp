@@ -15,6 +15,7 @@
 // receipt for that id. The rest up to the separator is the body.
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QSet>
@@ -218,6 +219,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   newline < 0 ? QString() : part.mid(newline + 1), sender);
     const auto before = conversations();
     VQXMPP::sharedInstance().didReceiveMessage(s);
+    // Control returns to the event loop, as after every read of the stream: the burst commits.
+    QCoreApplication::processEvents();
     const auto after = conversations();
     QSet<QString> owners;
     for (const auto& [owner, state] : before) owners.insert(owner);

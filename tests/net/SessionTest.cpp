@@ -226,6 +226,26 @@ TEST_F(Session, WithoutAWorkingCredentialStoreNothingSecretIsRemembered) {
   EXPECT_EQ(restarted.myself()->userId, "10001");  // the plain entries are still kept
 }
 
+TEST_F(Session, FirstLaunchWithNoSavedAccountDoesNotAskTheCredentialStore) {
+  // Asking would start the Secret Service client on every first launch for nothing.
+  struct CountingStore : VQMemoryCredentialStore {
+    int reads = 0;
+    std::optional<QString> readItem(const QString& name) override {
+      ++reads;
+      return VQMemoryCredentialStore::readItem(name);
+    }
+  } counting;
+  VQCredentialStore::setCurrent(&counting);
+  VQServer fresh;
+  EXPECT_EQ(counting.reads, 0);
+  EXPECT_TRUE(fresh.myself()->password.isEmpty());
+  VQUserDefaults::standard().setObject(VQDefaultsKey::myUserLoginName, "13800000001");
+  counting.writeItem(VQServer::kMyUserPassword, "s3cret-pass");
+  VQServer returning;
+  EXPECT_EQ(returning.myself()->password, "s3cret-pass");
+  VQCredentialStore::setCurrent(&credentials);
+}
+
 TEST_F(Session, SavingWithAnEmptyValueRemovesItsEntry) {
   signIn(typedUser("13800000001", "s3cret-pass"));
   server->myself()->userNickname = "";

@@ -4,6 +4,8 @@
 // Stanzas from one sender reach the session in order, so a stanza that always leaves a trace
 // (a typing notice with a receipt request) sent last shows that everything before it was handled.
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,6 +26,7 @@
 #include "VQNewMessageBurst.h"
 #include "VQNotificationNames.h"
 #include "VQRoomPool.h"
+#include "VQUserDb.h"
 #include "VQUserDefaults.h"
 #include "VQUserObject.h"
 #include "VQXMPP.h"
@@ -67,6 +70,17 @@ class DispatcherTest : public SessionTestBase {
   }
   static VQMessagePtr stored(const QString& peerId, const QString& messageId) {
     return VQMessageDispatcher::findMessageWithUserId(peerId, messageId);
+  }
+  // Whether the row is committed: read on a connection of its own, which sees no open transaction.
+  static bool committed(const QString& peerId, const QString& messageId) {
+    try {
+      SQLite::Database other(VQUserDb::databasePath(kMe).toStdString(), SQLite::OPEN_READONLY);
+      SQLite::Statement q(other, QStringLiteral("SELECT 1 FROM \"msg_%1\" WHERE messageId=?").arg(peerId).toStdString());
+      q.bind(1, messageId.toStdString());
+      return q.executeStep();
+    } catch (const std::exception&) {
+      return false;  // not even the table is there yet
+    }
   }
   // A room that bob is in, saved as one of ours.
   void roomWithBob(const QString& room, const QString& roomAddress) {
@@ -159,21 +173,27 @@ TEST_F(DispatcherTest, StanzasWithoutAUsableBodyOrOfAnotherTypeAreIgnoredUnanswe
   EXPECT_FALSE(contact(kPeer)) << "nothing of it was looked at";
 }
 
-TEST_F(DispatcherTest, ChatTextIsAnsweredBeforeItIsStoredAndItsUnknownSenderBecomesAContact) {
+TEST_F(DispatcherTest, ChatTextIsAnsweredOnlyOnceItsRowIsCommittedAndItsUnknownSenderBecomesAContact) {
   startOnline();
   SentStanzas sent(*session().stream());
   const QString id = newId();
-  bool storedWhenAnswered = true;
+  // Whether another connection (what a restart after a crash would read) had the row at the moment
+  // each receipt was written.
+  QStringList answered, committedWhenAnswered;
   sent.onSent = [&](const QDomElement& e) {
-    if (!SentStanzas::child(e, "received", "urn:xmpp:receipts").isNull())
-      storedWhenAnswered = bool(stored(kPeer, id));
+    const QDomElement receipt = SentStanzas::child(e, "received", "urn:xmpp:receipts");
+    if (receipt.isNull()) return;
+    answered << receipt.attribute("id");
+    if (committed(kPeer, receipt.attribute("id"))) committedWhenAnswered << receipt.attribute("id");
   };
   QJsonObject body = textBody("hello");
   body.remove("toUserId");
   ASSERT_EQ(bob->sendChat(kMeBare, json(body), true, id), id);
   ASSERT_TRUE(bob->waitForReceipt(id));
   ASSERT_TRUE(waitFor([&] { return spy.count(VQNote::xmppNewMsgNotifaction) == 1; }));
-  EXPECT_FALSE(storedWhenAnswered);
+  EXPECT_EQ(committedWhenAnswered, answered);
+  EXPECT_EQ(answered, QStringList{id});
+
 
   const VQMessagePtr m = stored(kPeer, id);
   ASSERT_TRUE(m);
@@ -197,6 +217,19 @@ TEST_F(DispatcherTest, ChatTextIsAnsweredBeforeItIsStoredAndItsUnknownSenderBeco
     if (s->messageId() == id) ++copies;
   EXPECT_EQ(copies, 1);
   EXPECT_EQ(contact(kPeer)->userNickname, "Bob");
+
+  // The repeated message is answered too (it is stored), once its turn's commit is done.
+  ASSERT_TRUE(waitFor([&] { return answered.size() == 2; }));
+  EXPECT_EQ(committedWhenAnswered, answered);
+
+  // A burst: however the stream cuts it into reads, every receipt follows its row's commit.
+  answered.clear();
+  committedWhenAnswered.clear();
+  QStringList burst;
+  for (int i = 0; i < 20; ++i) burst << bob->sendChat(kMeBare, json(textBody(QStringLiteral("burst %1").arg(i))));
+  for (const QString& b : burst) ASSERT_TRUE(bob->waitForReceipt(b));
+  EXPECT_EQ(answered, burst);
+  EXPECT_EQ(committedWhenAnswered, burst);
 }
 
 TEST_F(DispatcherTest, ForgedSendersAreDroppedAndOurOwnCopyMakesNoContactOfUs) {

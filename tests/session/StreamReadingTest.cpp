@@ -191,6 +191,15 @@ TEST(StreamReading, WhitespaceBetweenElementsIsAPingAndWhitespaceInsideOneIsNot)
   EXPECT_EQ(doc.documentElement().firstChildElement(QStringLiteral("body")).text(), QStringLiteral("x  y"));
 }
 
+TEST(StreamReading, DocumentTypeDeclarationEndsTheStreamBeforeAnyElement) {
+  tst_QXmppStream stream;
+  stream.feed(QStringLiteral("<?xml version='1.0'?><!DOCTYPE stream:stream [<!ENTITY a 'aaaaaaaa'>]>") +
+              kOpen.mid(kOpen.indexOf(QStringLiteral("<stream:stream"))) + QStringLiteral("<message id='1'><body>&a;</body></message>"));
+  EXPECT_TRUE(stream.streams.isEmpty());
+  EXPECT_TRUE(stream.stanzas.isEmpty());
+  EXPECT_FALSE(stream.warnings.isEmpty());
+}
+
 TEST(StreamReading, RestartAskedByAnElementStartsTheNewStreamWithWhatFollowedIt) {
   tst_QXmppStream stream;
   stream.onStanza = [&](const QDomElement& e) {

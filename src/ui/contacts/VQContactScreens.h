@@ -6,6 +6,7 @@ class QWidget;
 class VQBaseViewController;
 class VQUserInfoScreen;
 class VQMyGroupInfoScreen;
+class VQUserPickerScreen;
 
 namespace VQContactScreens {
 VQBaseViewController* makeFriendViewController(QWidget* parent);
@@ -14,6 +15,7 @@ VQBaseViewController* makeNewFriendViewController(QWidget* parent);
 VQBaseViewController* makeMyInfoViewController(QWidget* parent);
 VQBaseViewController* makeSearchUserListVC(QWidget* parent);
 VQUserInfoScreen* makeUserInfoViewController(QWidget* parent);
+VQUserPickerScreen* makeSelectUserViewController(QWidget* parent);
 }  // namespace VQContactScreens
 
 namespace VQGroupScreens {

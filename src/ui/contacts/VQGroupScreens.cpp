@@ -1,7 +1,11 @@
 #include "VQContactScreens.h"
 
+#include "VQCreateGroupViewController.h"
+#include "VQGroupInfoViewController.h"
+#include "VQMyGroupInfoVC.h"
+
 namespace VQGroupScreens {
-VQBaseViewController* makeGroupInfoViewController(QWidget*) { return nullptr; }
-VQBaseViewController* makeCreateGroupViewController(QWidget*) { return nullptr; }
-VQMyGroupInfoScreen* makeMyGroupInfoVC(QWidget*) { return nullptr; }
+VQBaseViewController* makeGroupInfoViewController(QWidget* parent) { return new VQGroupInfoViewController(parent); }
+VQBaseViewController* makeCreateGroupViewController(QWidget* parent) { return new VQCreateGroupViewController(parent); }
+VQMyGroupInfoScreen* makeMyGroupInfoVC(QWidget* parent) { return new VQMyGroupInfoVC(parent); }
 }  // namespace VQGroupScreens

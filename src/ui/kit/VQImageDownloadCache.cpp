@@ -2,7 +2,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
@@ -47,11 +49,21 @@ QUrl VQImageDownloadCache::pendingUrlFor(const QObject* view) const {
   return it == waiting_.end() || !it->view ? QUrl() : QUrl(it->key, QUrl::StrictMode);
 }
 
+QImage VQImageDownloadCache::decodeBounded(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();
+  if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPixels) return QImage();
+  return reader.read();
+}
+
 QImage VQImageDownloadCache::cached(const QString& key) {
   if (const QImage* hit = memory_.object(key)) return *hit;
   QFile file(diskPathForKey(key));
-  if (!file.open(QIODevice::ReadOnly)) return QImage();
-  QImage image = QImage::fromData(file.readAll());
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxDownloadBytes) return QImage();
+  QImage image = decodeBounded(file.readAll());
   if (!image.isNull()) memory_.insert(key, new QImage(image), costOf(image));
   return image;
 }
@@ -109,17 +121,25 @@ void VQImageDownloadCache::fetch(const QUrl& url, const QString& key) {
   QNetworkReply* reply = network_.get(request);
   downloads_.insert(key, reply);
   connect(reply, &QNetworkReply::finished, this, [this, reply, key] { finished(reply, key); });
+  connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+    if (received > kMaxDownloadBytes || total > kMaxDownloadBytes) reply->abort();
+  });
+  QPointer<QNetworkReply> guard(reply);
+  timeouts_.insert(reply, VQScheduler::current().schedule(kTimeoutMs, [guard] {
+    if (guard) guard->abort();
+  }, reply));
 }
 
 void VQImageDownloadCache::finished(QNetworkReply* reply, const QString& key) {
   reply->deleteLater();
+  if (const VQScheduler::TaskId timeout = timeouts_.take(reply)) VQScheduler::current().cancel(timeout);
   if (downloads_.value(key) == reply) downloads_.remove(key);
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   QImage image;
   QByteArray data;
   if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
     data = reply->readAll();
-    image = QImage::fromData(data);
+    if (data.size() <= kMaxDownloadBytes) image = decodeBounded(data);
   }
   const bool ok = !image.isNull();
   if (ok) {

@@ -6,6 +6,10 @@
 // so no part of the address chooses where a file is written. Only http and https are fetched.
 // An address whose download failed is not asked again by loadImage() unless the caller wants a
 // retry; a view (setImageWithURL) always asks again.
+//
+// Pictures come from peers' messages: a download larger than kMaxDownloadBytes, or one that takes
+// longer than kTimeoutMs, is aborted, and a picture is decoded only when its header names a size
+// of at most kMaxPixels.
 
 #include <QCache>
 #include <QHash>
@@ -19,18 +23,27 @@
 #include <vector>
 
 #include "VQImageCache.h"
+#include "VQScheduler.h"
 
 class QNetworkReply;
 
 class VQImageDownloadCache : public QObject, public VQImageCache {
   Q_OBJECT
  public:
+  static constexpr qint64 kMaxDownloadBytes = 20 * 1024 * 1024;
+  static constexpr qint64 kMaxPixels = 50 * 1000 * 1000;
+  static constexpr int kTimeoutMs = 30000;
+
   explicit VQImageDownloadCache(QObject* parent = nullptr);
   ~VQImageDownloadCache() override;
 
   void setImageWithURL(QObject* view, const QUrl& url, const QImage& placeholder) override;
   void loadImage(const QUrl& url, QObject* context, Done done, bool retryFailed = false) override;
   void removeImage(const QUrl& url) override;
+
+  // The picture in bytes, or a null image when they are no picture or name a size above kMaxPixels
+  // (checked from the header, before anything is decoded).
+  static QImage decodeBounded(const QByteArray& bytes);
 
   // The file an address is kept in (it may not exist).
   static QString diskPathFor(const QUrl& url);
@@ -60,6 +73,7 @@ class VQImageDownloadCache : public QObject, public VQImageCache {
   QCache<QString, QImage> memory_;
   QSet<QString> failed_;
   QHash<QString, QNetworkReply*> downloads_;
+  QHash<QNetworkReply*, VQScheduler::TaskId> timeouts_;
   QHash<QString, std::vector<Loader>> loaders_;
   QHash<QObject*, Waiter> waiting_;
   QSet<QObject*> watched_;

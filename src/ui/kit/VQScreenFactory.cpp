@@ -17,6 +17,19 @@ class BlankGroupInfo : public VQMyGroupInfoScreen {
   void setRoom(const std::shared_ptr<roomData>&) override {}
 };
 
+class BlankUserPicker : public VQUserPickerScreen {
+ public:
+  using VQUserPickerScreen::VQUserPickerScreen;
+  void setSelectArray(const VQUserList& users) override { users_ = users; }
+  void setIsShowMySelf(bool) override {}
+  void setDidSelect(QObject*, DidSelect) override {}
+  const VQUserList& selectArray() const override { return users_; }
+  void present(QWidget*) override {}
+
+ private:
+  VQUserList users_;
+};
+
 template <typename Screen = VQBaseViewController>
 Screen* named(QWidget* parent, const char* className) {
   auto* screen = new Screen(parent);
@@ -58,6 +71,10 @@ BlankScreenFactory blank;
 VQScreenFactory* installed = nullptr;
 VQScreenFactory* fallback = nullptr;
 }  // namespace
+
+VQUserPickerScreen* VQScreenFactory::makeSelectUserViewController(QWidget* parent) {
+  return named<BlankUserPicker>(parent, "VQSelectUserViewController");
+}
 
 VQScreenFactory& VQScreenFactory::current() {
   if (installed) return *installed;

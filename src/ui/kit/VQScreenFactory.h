@@ -11,6 +11,7 @@
 #include "VQBaseViewController.h"
 #include "VQMyGroupInfoScreen.h"
 #include "VQUserInfoScreen.h"
+#include "VQUserPickerScreen.h"
 
 class VQScreenFactory {
  public:
@@ -29,6 +30,8 @@ class VQScreenFactory {
   virtual VQBaseViewController* makeCreateGroupViewController(QWidget* parent) = 0;
   virtual VQUserInfoScreen* makeUserInfoViewController(QWidget* parent) = 0;
   virtual VQMyGroupInfoScreen* makeMyGroupInfoVC(QWidget* parent) = 0;
+  // The user picker (see VQUserPickerScreen); the default picks nothing and never calls back.
+  virtual VQUserPickerScreen* makeSelectUserViewController(QWidget* parent);
 
   // Made by the launch and kept for the run.
   virtual VQBaseViewController* makeFaceViewController(QWidget* parent) = 0;  // the face panel

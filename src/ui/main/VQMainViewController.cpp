@@ -13,12 +13,12 @@
 #include "VQBadge.h"
 #include "VQImageView.h"
 #include "VQImages.h"
+#include "VQMessageViewController.h"
 #include "VQNotificationNames.h"
 #include "VQOverlayHost.h"
 #include "VQScreenFactory.h"
 #include "VQServer.h"
 #include "VQSettingViewController.h"
-#include "VQStandInMessageList.h"
 #include "VQStandInScreenFactory.h"
 #include "VQUserDefaults.h"
 #include "VQUserObject.h"
@@ -67,7 +67,7 @@ void VQMainViewController::setMessageListMaker(MessageListMaker maker) { install
 
 VQMainViewController::MessageListMaker VQMainViewController::messageListMaker() {
   if (installedListMaker()) return installedListMaker();
-  return [](VQMainViewController* owner, QWidget* parent) { return new VQStandInMessageList(owner, parent); };
+  return [](VQMainViewController* owner, QWidget* parent) { return new VQMessageViewController(owner, parent); };
 }
 
 VQMainViewController::VQMainViewController(QWidget* parent) : VQBaseViewController(parent) {

@@ -38,15 +38,17 @@ enum VQShowType : unsigned {
 
 class VQMainViewController : public VQBaseViewController, public VQServerResult {
   Q_OBJECT
+  // Screens of other folders read the chosen tab through the property system.
+  Q_PROPERTY(unsigned showType READ showType)
  public:
   // Left bar colours.
   static inline const QColor kLeftBarColor{250, 253, 255};
   static inline const QColor kOfflineColor{0x8E, 0x8E, 0x93};  // the system grey
   static inline const QColor kOnlineColor{0x34, 0xC7, 0x59};   // the system green
 
-  // The conversation list of the middle pane. Until it is built, a stand-in is made.
+  // The conversation list of the middle pane; tests may put another in its place.
   using MessageListMaker = std::function<VQBaseViewController*(VQMainViewController* owner, QWidget* parent)>;
-  static void setMessageListMaker(MessageListMaker maker);  // empty: the stand-in
+  static void setMessageListMaker(MessageListMaker maker);  // empty: VQMessageViewController
   static MessageListMaker messageListMaker();
 
   explicit VQMainViewController(QWidget* parent = nullptr);
@@ -116,6 +118,9 @@ class VQMainViewController : public VQBaseViewController, public VQServerResult 
   int didServerResultFailed(VQConnection* task, const QJsonObject* dict) override;
   int didServerConnectError(VQConnection* task, const VQConnection::Error& error) override;
 
+  // Lays a new overlay over host in place of the one holder had, which is closed and deleted.
+  static void replaceOverlay(QPointer<VQBaseViewController>& holder, VQBaseViewController* overlay, QWidget* host);
+
  protected:
   void viewDidLoad() override;
 
@@ -130,7 +135,6 @@ class VQMainViewController : public VQBaseViewController, public VQServerResult 
   // Takes a right-hand pane out for good: hidden, unhooked from every notification at once, and
   // deleted when control is back in the event loop (it may be the one that asked for the change).
   static void dropPane(QPointer<VQBaseViewController>& pane);
-  static void replaceOverlay(QPointer<VQBaseViewController>& holder, VQBaseViewController* overlay, QWidget* host);
 
   // outlets
   QWidget* leftView_ = nullptr;

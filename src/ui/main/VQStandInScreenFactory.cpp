@@ -81,11 +81,14 @@ VQBaseViewController* VQStandInScreenFactory::makeFaceViewController(QWidget* pa
 
 QObject* VQStandInScreenFactory::makeMeetingObject(QObject* parent) { return new VQStandInMeetingObject(parent); }
 
+VQStandInScreenFactory::VQStandInScreenFactory() { installAsDefault(); }
+
 void VQStandInScreenFactory::installAsDefault() {
-  static VQStandInScreenFactory standIns;
-  static const bool installed = [] {
-    VQScreenFactory::setDefault(&standIns);
-    return true;
-  }();
-  (void)installed;
+  // One shared set for the whole run, made on first need; its own construction comes back here.
+  static VQStandInScreenFactory* shared = nullptr;
+  static bool making = false;
+  if (shared || making) return;
+  making = true;
+  shared = new VQStandInScreenFactory;
+  VQScreenFactory::setDefault(shared);
 }

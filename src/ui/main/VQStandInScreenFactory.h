@@ -7,6 +7,8 @@
 
 class VQStandInScreenFactory : public VQScreenFactory {
  public:
+  // Making any stand-in factory (the application's, a test's) also installs the shared default.
+  VQStandInScreenFactory();
   VQBaseViewController* makeChatViewController(QWidget* parent) override;
   VQBaseViewController* makeFriendViewController(QWidget* parent) override;
   VQBaseViewController* makeFriendInfoViewController(QWidget* parent) override;

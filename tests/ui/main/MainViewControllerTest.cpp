@@ -15,6 +15,7 @@
 #include "VQMsgAndUserObject.h"
 #include "VQNotificationNames.h"
 #include "VQOverlayHost.h"
+#include "VQSelectionPayload.h"
 #include "VQServer.h"
 #include "VQSettingViewController.h"
 #include "VQStandInScreen.h"
@@ -174,11 +175,13 @@ TEST_F(MainViewControllerTest, AConversationOpenedFromTheGroupsTabSwitchesToTheC
   ASSERT_EQ(spy.count(), 1);
   EXPECT_EQ(spy.objects<VQMsgAndUserPtr>(VQNote::kMessageBtnActionNotification)[0], pair);
   EXPECT_FALSE(m.userObj());
-  // The new chat pane heard nothing before it was there; the next selection reaches it.
+  // The new chat pane was there in time for the list's one selection of that conversation.
   auto* chat = qobject_cast<VQStandInScreen*>(m.chatVC());
   ASSERT_TRUE(chat);
-  VQNotificationCenter::defaultCenter().post(VQNote::kMessageCellActionNotification, pair);
   EXPECT_EQ(chat->count(QStringLiteral("note:kMessageCellActionNotification")), 1);
+  EXPECT_EQ(VQSelectionPayload::userObj({VQNote::kMessageCellActionNotification,
+                                         chat->lastObject(VQNote::kMessageCellActionNotification), {}}),
+            pair);
 }
 
 TEST_F(MainViewControllerTest, ADroppedPaneHearsNothingEvenBeforeItIsDeleted) {

@@ -1,0 +1,54 @@
+#pragma once
+// The video window: a window of its own that plays the video of a video message with Qt
+// Multimedia, under a play / pause button and a position slider. The address is set before the
+// window loads; loading hands it to the player, and playback starts only when the user presses
+// play. Only http and https addresses and the client's own files are played.
+
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QSlider;
+class QVideoWidget;
+
+class VQAVPlayerWindowController : public QWidget {
+  Q_OBJECT
+ public:
+  explicit VQAVPlayerWindowController(QWidget* parent = nullptr);
+  ~VQAVPlayerWindowController() override;
+
+  // The video's address (a video message's content); read when the window loads.
+  const QString& url() const { return url_; }
+  void setUrl(const QString& url) { url_ = url; }
+  // Loads the window once: builds it and hands the address to the player.
+  void windowDidLoad();
+  bool isWindowLoaded() const { return loaded_; }
+  // False when no media backend can play anything on this machine.
+  static bool hasMediaBackend();
+
+  QMediaPlayer* player() const { return player_; }
+  QVideoWidget* playerView() const { return playerView_; }
+  QPushButton* playBtn() const { return playBtn_; }
+  QSlider* positionSlider() const { return slider_; }
+  QLabel* messageLabel() const { return message_; }
+
+  void playBtnAction();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void updatePlayButton();
+
+  QString url_;
+  bool loaded_ = false;
+  QMediaPlayer* player_ = nullptr;
+  QVideoWidget* playerView_ = nullptr;
+  QPushButton* playBtn_ = nullptr;
+  QSlider* slider_ = nullptr;
+  QLabel* message_ = nullptr;
+  bool sliderHeld_ = false;
+};

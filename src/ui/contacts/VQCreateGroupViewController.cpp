@@ -1,0 +1,205 @@
+#include "VQCreateGroupViewController.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include "VQButton.h"
+#include "VQClock.h"
+#include "VQConnection.h"
+#include "VQConstant.h"
+#include "VQContactsHost.h"
+#include "VQGroupRows.h"
+#include "VQMemberGrid.h"
+#include "VQMsgAndUserObject.h"
+#include "VQNotificationNames.h"
+#include "VQRoomPool.h"
+#include "VQServer.h"
+#include "VQXMPP.h"
+
+VQCreateGroupViewController::VQCreateGroupViewController(QWidget* parent) : VQBaseViewController(parent) {
+  setObjectName(QStringLiteral("VQCreateGroupViewController"));
+}
+
+VQCreateGroupViewController::~VQCreateGroupViewController() {
+  VQServer::current().stopConnection(this);
+  if (chatRoom_ && chatRoom_->delegate() == this) chatRoom_->setDelegate(nullptr);
+  delete selectUserVC_;
+}
+
+void VQCreateGroupViewController::viewDidLoad() {
+  VQBaseViewController::viewDidLoad();
+  VQContactsHost::styleBackdrop(this);
+  auto* outer = new QGridLayout(this);
+  contentView_ = VQContactsHost::makePanel(this, QStringLiteral("contentView"));
+  contentView_->setFixedSize(360, 470);
+  outer->addWidget(contentView_, 0, 0, Qt::AlignCenter);
+
+  closeBtn_ = VQContactsHost::makeCloseButton(contentView_);
+  VQContactsHost::onBackgroundPress(contentView_, [this] { backBtnAction(); });
+  connect(closeBtn_, &QPushButton::clicked, this, [this] { closeBtnAction(); });
+
+  auto* column = new QVBoxLayout(contentView_);
+  column->setContentsMargins(30, 40, 30, 24);
+  column->setSpacing(12);
+  auto* form = new QFormLayout;
+  groupName_ = new QLineEdit(contentView_);
+  groupName_->setObjectName(QStringLiteral("groupName"));
+  groupName_->setAccessibleName(QStringLiteral("群名称"));
+  groupDesc_ = new QLineEdit(contentView_);
+  groupDesc_->setObjectName(QStringLiteral("groupDesc"));
+  groupDesc_->setAccessibleName(QStringLiteral("群描述"));
+  form->addRow(QStringLiteral("群名称"), groupName_);
+  form->addRow(QStringLiteral("群描述"), groupDesc_);
+  column->addLayout(form);
+  invitationBtn_ = new VQButton(QStringLiteral("邀请好友"), contentView_);
+  invitationBtn_->setObjectName(QStringLiteral("InvitationBtn"));
+  invitationBtn_->setAccessibleName(invitationBtn_->text());
+  invitationBtn_->setFixedHeight(30);
+  VQContactsHost::styleActionButton(invitationBtn_, 2);
+  connect(invitationBtn_, &QPushButton::clicked, this, [this] { InvitationBtnAction(); });
+  column->addWidget(invitationBtn_, 0, Qt::AlignLeft);
+  grid_ = new VQMemberGrid(contentView_);
+  grid_->setObjectName(QStringLiteral("friendImageContentView"));
+  grid_->setFixedSize(VQMemberGrid::kWidth, 220);
+  grid_->onBadge = [this](int, qint64 id) { onDelete(id); };
+  column->addWidget(grid_, 1, Qt::AlignHCenter);
+  createBtn_ = new VQButton(QStringLiteral("创建"), contentView_);
+  createBtn_->setObjectName(QStringLiteral("createBtn"));
+  createBtn_->setAccessibleName(createBtn_->text());
+  createBtn_->setFixedHeight(36);
+  VQContactsHost::styleActionButton(createBtn_);
+  connect(createBtn_, &QPushButton::clicked, this, [this] { createBtnAction(); });
+  column->addWidget(createBtn_);
+}
+
+void VQCreateGroupViewController::createImage() {
+  std::vector<VQMemberGrid::Entry> entries;
+  for (const VQUserPtr& user : selectUserArr_) entries.push_back({user->userId.toLongLong(), user->userNickname});
+  grid_->build(entries, [](int) { return true; }, false);
+}
+
+void VQCreateGroupViewController::backBtnAction() {
+  if (QWidget* focus = window()->focusWidget()) focus->clearFocus();
+}
+
+void VQCreateGroupViewController::InvitationBtnAction() {
+  backBtnAction();
+  if (selectUserVC_) {
+    VQContactsHost::close(selectUserVC_);
+    selectUserVC_->deleteLater();
+  }
+  selectUserVC_ = new VQSelectUserViewController;
+  selectUserVC_->setSelectArray(selectUserArr_);
+  selectUserVC_->setDidSelect(this, [this](VQUserPickerScreen* p) { onAfterAddMember(p); });
+  selectUserVC_->present(VQContactsHost::mainView(this));
+}
+
+void VQCreateGroupViewController::onAfterAddMember(VQUserPickerScreen* picker) {
+  selectUserArr_ = picker->selectArray();
+  createImage();
+}
+
+void VQCreateGroupViewController::onDelete(qint64 userId) {
+  // The badge names its member, not a position.
+  const auto it = std::find_if(selectUserArr_.begin(), selectUserArr_.end(),
+                               [userId](const VQUserPtr& u) { return u->userId.toLongLong() == userId; });
+  if (it == selectUserArr_.end()) return;
+  selectUserArr_.erase(it);
+  createImage();
+}
+
+void VQCreateGroupViewController::createBtnAction() {
+  if (groupName_->text().isEmpty()) {
+    VQContactsHost::alertKey(QStringLiteral("VQ_InputRoomName"));
+    return;
+  }
+  if (groupDesc_->text().isEmpty()) {
+    VQContactsHost::alertKey(QStringLiteral("VQNewRoomVC_InputExplain"));
+    return;
+  }
+  VQRoomPool* pool = VQXMPP::sharedInstance().roomPool();
+  if (!pool) return;
+  const QString jid = QUuid::createUuid().toString(QUuid::WithoutBraces).remove(QLatin1Char('-')).toLower();
+  room_ = std::make_shared<roomData>();
+  room_->roomJid = jid;
+  room_->name = groupName_->text();
+  room_->desc = groupDesc_->text();
+  if (const VQUserPtr& me = VQServer::current().myself()) {
+    room_->userId = me->userId.toLongLong();
+    room_->userNickName = me->userNickname;
+  }
+  // One creation at a time.
+  createBtn_->setEnabled(false);
+  chatRoom_ = pool->createRoom(jid, room_->name);
+  if (!chatRoom_) {
+    createBtn_->setEnabled(true);
+    return;
+  }
+  chatRoom_->setDelegate(this);
+}
+
+void VQCreateGroupViewController::xmppRoomDidCreate(QXmppMucRoom*) {
+  if (!room_) return;
+  VQServer::current().addRoom(*room_, false, this);
+  if (chatRoom_) chatRoom_->setDelegate(nullptr);
+}
+
+void VQCreateGroupViewController::xmppRoomDidDestroy(QXmppMucRoom*) {
+  if (!chatRoom_) return;
+  chatRoom_->setDelegate(nullptr);
+  if (VQRoomPool* pool = VQXMPP::sharedInstance().roomPool()) pool->delRoom(chatRoom_->roomJid());
+  chatRoom_.reset();
+}
+
+void VQCreateGroupViewController::didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
+  if (task->action() != QLatin1String("room/add") || !room_) return;
+  room_->roomId = dict ? dict->value(QStringLiteral("id")).toVariant().toString() : QString();
+  VQUserObject group;
+  group.userNickname = room_->name;
+  group.userId = room_->roomJid;
+  group.userDescription = room_->desc;
+  group.roomId = room_->roomId;
+  group.showRead = room_->showRead;
+  group.groupStatus = 0;
+  auto row = std::make_shared<VQUserObject>(group);
+  row->insertRoom();
+
+  auto message = std::make_shared<VQMessageObject>();
+  message->setContent(QString(QLatin1String("")));
+  message->setTimeSend(VQClock::nowSeconds());
+  const auto pair = VQMsgAndUserObject::unionWithMessage(message, std::make_shared<VQUserObject>(group));
+
+  QStringList ids;
+  for (const VQUserPtr& user : selectUserArr_) ids << user->userId;
+  VQServer::current().addRoomMember(room_->roomId, ids, VQGroupRows::memberUpdateReceiver());
+  VQNotificationCenter::defaultCenter().post(VQNote::kFriendSendMessageBtnActionNotification, pair);
+  createBtn_->setEnabled(true);
+  closeBtnAction();
+}
+
+void VQCreateGroupViewController::creationFailed() {
+  // No group without its server record: the room made for it goes again.
+  if (chatRoom_) {
+    chatRoom_->setDelegate(this);
+    chatRoom_->destroyRoom();
+  }
+  createBtn_->setEnabled(true);
+}
+
+int VQCreateGroupViewController::didServerResultFailed(VQConnection* task, const QJsonObject*) {
+  if (task->action() == QLatin1String("room/add")) creationFailed();
+  return 1;
+}
+
+int VQCreateGroupViewController::didServerConnectError(VQConnection* task, const VQConnection::Error&) {
+  if (task->action() == QLatin1String("room/add")) creationFailed();
+  return 1;
+}
+
+void VQCreateGroupViewController::closeBtnAction() { VQContactsHost::close(this); }

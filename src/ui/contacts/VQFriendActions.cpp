@@ -1,0 +1,113 @@
+#include "VQFriendActions.h"
+
+#include "VQConnection.h"
+#include "VQConstant.h"
+#include "VQContactsHost.h"
+#include "VQFriendHandshake.h"
+#include "VQMessageObject.h"
+#include "VQMsgAndUserObject.h"
+#include "VQNotificationCenter.h"
+#include "VQNotificationNames.h"
+#include "VQServer.h"
+#include "VQUserObject.h"
+#include "VQWaitView.h"
+
+namespace T = VQAddFriendMsgType;
+
+VQFriendActions::VQFriendActions(QObject* parent) : QObject(parent) {}
+
+VQFriendActions::~VQFriendActions() {
+  VQServer::current().stopConnection(this);
+  VQNotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void VQFriendActions::didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray* array) {
+  if (handleDecisionAnswer(task, dict)) return;
+  if (onAnswer) onAnswer(task, dict, array);
+}
+
+int VQFriendActions::didServerResultFailed(VQConnection* task, const QJsonObject*) {
+  takeTarget(task);
+  VQWaitView::sharedInstance()->stop();
+  if (onFailure) onFailure(task);
+  return 1;
+}
+
+int VQFriendActions::didServerConnectError(VQConnection* task, const VQConnection::Error&) {
+  takeTarget(task);
+  VQWaitView::sharedInstance()->stop();
+  if (onFailure) onFailure(task);
+  return 1;
+}
+
+void VQFriendActions::sentFor(const std::shared_ptr<VQConnection>& task, const VQUserBasePtr& target) {
+  if (task) requests_.insert(task.get(), target);
+}
+
+VQUserBasePtr VQFriendActions::takeTarget(VQConnection* task) { return requests_.take(task); }
+
+QString VQFriendActions::sendFriendMessage(const VQUserBasePtr& target, int type, const QString& content) {
+  if (!target) return {};
+  const QString id = target->doSendMsg(type, content);
+  sent_.sent(id, target);
+  return id;
+}
+
+VQUserBasePtr VQFriendActions::takeSent(const VQMessageObject& message) { return sent_.take(message.messageId()); }
+
+void VQFriendActions::runAddFriendDecision(const std::shared_ptr<VQUserObject>& target, bool isBeenBlack,
+                                           const QString& openChatContent) {
+  using VQFriendHandshake::Decision;
+  if (!target) return;
+  switch (VQFriendHandshake::addFriendDecision(isBeenBlack, friendStatus)) {
+    case Decision::AlertBlacklisted:
+      VQContactsHost::alertKey(QStringLiteral("TO_BLACKLIST"));
+      break;
+    case Decision::RemoveFromBlacklist:
+      sentFor(VQServer::current().delBlacklist(target->userId, this), target);
+      break;
+    case Decision::AddAttention:
+      sentFor(VQServer::current().addAttention(target->userId, this), target);
+      break;
+    case Decision::OpenChat: {
+      VQFriendHandshake::storeFriendNarrowly(*target);
+      auto message = std::make_shared<VQMessageObject>();
+      message->setContent(openChatContent);
+      VQNotificationCenter::defaultCenter().post(VQNote::kFriendSendMessageBtnActionNotification,
+                                                 VQMsgAndUserObject::unionWithMessage(message, target));
+      if (onOpenChat) onOpenChat();
+      break;
+    }
+    case Decision::Nothing:
+      break;
+  }
+}
+
+bool VQFriendActions::handleDecisionAnswer(VQConnection* task, const QJsonObject* dict) {
+  const QString& action = task->action();
+  if (attentionRule && action == QLatin1String("friends/attention/add") && requests_.contains(task)) {
+    const VQUserBasePtr target = takeTarget(task);
+    if (VQFriendHandshake::attentionMessage(VQFriendHandshake::answerType(dict)) == T::kAddFriend) {
+      friendStatus = VQFriendStatus::kFriend;
+      sendFriendMessage(target, T::kAddFriend);
+      if (target) VQMessageObject::msgWithFriendStatus(target->userId, VQFriendStatus::kFriend);
+    } else {
+      sendFriendMessage(target, T::kSayHello, VQConstant::L(QStringLiteral("VQUserInfoVC_Hello")));
+    }
+    return true;
+  }
+  if (const int type = VQFriendHandshake::messageAfterAnswer(action); type && requests_.contains(task)) {
+    sendFriendMessage(takeTarget(task), type);
+    return true;
+  }
+  return false;
+}
+
+void VQFriendActions::observeOwnTimeouts() {
+  VQNotificationCenter::defaultCenter().addObserver(this, VQNote::xmppSendTimeOutNotifaction,
+                                                    [this](const VQNotification& n) {
+                                                      const auto message = VQFriendHandshake::friendMessage(n.object);
+                                                      if (message && takeSent(*message))
+                                                        VQContactsHost::alertKey(QStringLiteral("VQAlert_SendFilad"));
+                                                    });
+}

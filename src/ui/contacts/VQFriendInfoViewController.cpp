@@ -1,0 +1,134 @@
+#include "VQFriendInfoViewController.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "VQButton.h"
+#include "VQConnection.h"
+#include "VQConstant.h"
+#include "VQContactsHost.h"
+#include "VQFriendActions.h"
+#include "VQFriendHandshake.h"
+#include "VQImageView.h"
+#include "VQNotificationNames.h"
+#include "VQSelectionPayload.h"
+#include "VQServer.h"
+
+namespace {
+constexpr int kAvatar = 100;
+}
+
+VQFriendInfoViewController::VQFriendInfoViewController(QWidget* parent)
+    : VQBaseViewController(parent), actions_(new VQFriendActions(this)) {
+  setObjectName(QStringLiteral("VQFriendInfoViewController"));
+  actions_->onAnswer = [this](VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
+    if (task->action() == QLatin1String("user/get")) userAnswer(dict);
+  };
+}
+
+int VQFriendInfoViewController::friendStatus() const { return actions_->friendStatus; }
+
+void VQFriendInfoViewController::viewDidLoad() {
+  VQBaseViewController::viewDidLoad();
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("#VQFriendInfoViewController{background:#FFFFFF;}"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(40, 80, 40, 40);
+  column->setSpacing(12);
+  headImage_ = new VQImageView(this);
+  headImage_->setObjectName(QStringLiteral("headImage"));
+  headImage_->setFixedSize(kAvatar, kAvatar);
+  headImage_->setCornerRadius(kAvatar / 2.0);
+  headImage_->setScaleMode(VQImageView::ScaleMode::AxesIndependently);
+  column->addWidget(headImage_, 0, Qt::AlignHCenter);
+  name_ = VQContactsHost::makeLabel(this, QStringLiteral("name"), 20, QStringLiteral("#222222"));
+  sex_ = VQContactsHost::makeLabel(this, QStringLiteral("sex"), 14, QStringLiteral("#888888"));
+  age_ = VQContactsHost::makeLabel(this, QStringLiteral("age"), 14, QStringLiteral("#888888"));
+  for (QLabel* l : {name_, sex_, age_}) {
+    l->setAlignment(Qt::AlignCenter);
+    column->addWidget(l);
+  }
+  column->addSpacing(20);
+  sendBtn_ = new VQButton(this);
+  sendBtn_->setObjectName(QStringLiteral("sendBtn"));
+  sendBtn_->setFixedSize(200, 38);
+  VQContactsHost::styleActionButton(sendBtn_);
+  connect(sendBtn_, &QPushButton::clicked, this, [this] { sendBtnAction(); });
+  column->addWidget(sendBtn_, 0, Qt::AlignHCenter);
+  column->addStretch();
+
+  emptyView_ = VQContactsHost::makePlaceholder(this);
+
+  observe(VQNote::kMessageCellActionNotification, [this](const VQNotification& n) { messageCellActionNotif(n); });
+  VQNotificationCenter::defaultCenter().addObserver(actions_, VQNote::xmppReceiptNotifaction,
+                                                    [this](const VQNotification& n) {
+                                                      if (auto m = VQFriendHandshake::friendMessage(n.object)) newReceipt(m);
+                                                    });
+  actions_->observeOwnTimeouts();
+}
+
+void VQFriendInfoViewController::resizeEvent(QResizeEvent* event) {
+  VQBaseViewController::resizeEvent(event);
+  if (emptyView_) emptyView_->setGeometry(rect());
+}
+
+void VQFriendInfoViewController::messageCellActionNotif(const VQNotification& note) {
+  const VQMsgAndUserPtr pair = VQSelectionPayload::userObj(note);
+  if (!pair || !pair->user) return;
+  // Selections of the other tabs are not this pane's.
+  const int tab = VQContactsHost::showType(this);
+  if (tab >= 0 && tab != 1) return;
+  if (tab == 1) emptyView_->hide();
+  userObj_ = pair;
+  const VQUserPtr& user = pair->user;
+  const bool system = VQFriendHandshake::isSystemAccount(*user);
+  sendBtn_->setText(user->status.value_or(0) == VQFriendStatus::kFriend || system ? QStringLiteral("发消息")
+                                                                                    : QStringLiteral("取消黑名单"));
+  sendBtn_->setAccessibleName(sendBtn_->text());
+  sendBtn_->setTextColor(Qt::white);
+  // The service's own accounts have no profile to ask for.
+  if (!system) {
+    wait()->start();
+    VQServer::current().getUser(user->userId, actions_);
+  } else {
+    sex_->clear();
+    age_->clear();
+  }
+  VQServer::current().getHeadImageSmall(user->userId, headImage_);
+  name_->setText(user->userNickname);
+}
+
+void VQFriendInfoViewController::userAnswer(const QJsonObject* dict) {
+  VQUserObject user;
+  if (dict) user.getDataFromDict(*dict);
+  const QString key = VQFriendHandshake::sexText(user.sex);
+  sex_->setText(key.startsWith(QLatin1String("VQ_")) ? VQConstant::L(key) : key);
+  age_->setText(VQFriendHandshake::birthdayText(user.birthday));
+  wait()->stop();
+}
+
+void VQFriendInfoViewController::sendBtnAction() {
+  if (!userObj_) return;
+  const VQUserPtr& user = userObj_->user;
+  if (user->status.value_or(0) == VQFriendStatus::kFriend || VQFriendHandshake::isSystemAccount(*user)) {
+    VQNotificationCenter::defaultCenter().post(VQNote::kFriendSendMessageBtnActionNotification, userObj_);
+    return;
+  }
+  actions_->sentFor(VQServer::current().delBlacklist(user->userId, actions_), user);
+}
+
+void VQFriendInfoViewController::newReceipt(const std::shared_ptr<VQMessageObject>& message) {
+  actions_->takeSent(*message);
+  if (!userObj_) return;
+  const VQUserPtr& user = userObj_->user;
+  const bool addressed = message->toUserId() == user->userId;
+  const auto r = VQFriendHandshake::receiptReaction(VQFriendHandshake::Screen::InfoPane, message->type(), addressed);
+  if (r.targetStatus) user->status = *r.targetStatus;
+  if (r.friendStatus) actions_->friendStatus = *r.friendStatus;
+  VQFriendHandshake::applyShared(r, user->userId);
+  if (r.showPlaceholder) {
+    emptyView_->show();
+    emptyView_->raise();
+  }
+  if (r.titleSendMessage) sendBtn_->setText(QStringLiteral("发消息"));
+}

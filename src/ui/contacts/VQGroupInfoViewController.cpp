@@ -1,0 +1,163 @@
+#include "VQGroupInfoViewController.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "VQButton.h"
+#include "VQConnection.h"
+#include "VQContactsHost.h"
+#include "VQGroupRows.h"
+#include "VQImageView.h"
+#include "VQImages.h"
+#include "VQMemberGrid.h"
+#include "VQNotificationNames.h"
+#include "VQRoomPool.h"
+#include "VQSelectionPayload.h"
+#include "VQServer.h"
+#include "VQXMPP.h"
+
+namespace {
+constexpr int kAvatar = 80;
+constexpr int kGroupsTab = 2;
+}
+
+VQGroupInfoViewController::VQGroupInfoViewController(QWidget* parent) : VQBaseViewController(parent) {
+  setObjectName(QStringLiteral("VQGroupInfoViewController"));
+}
+
+VQGroupInfoViewController::~VQGroupInfoViewController() {
+  VQServer::current().stopConnection(this);
+  if (chatRoom_ && chatRoom_->delegate() == this) chatRoom_->setDelegate(nullptr);
+}
+
+void VQGroupInfoViewController::viewDidLoad() {
+  VQBaseViewController::viewDidLoad();
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("#VQGroupInfoViewController{background:#FFFFFF;}"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(40, 50, 40, 30);
+  column->setSpacing(10);
+  headImage_ = new VQImageView(this);
+  headImage_->setObjectName(QStringLiteral("headImage"));
+  headImage_->setFixedSize(kAvatar, kAvatar);
+  headImage_->setCornerRadius(kAvatar / 2.0);
+  headImage_->setScaleMode(VQImageView::ScaleMode::AxesIndependently);
+  headImage_->setImage(VQImages::named(QStringLiteral("groupImage"), QSize(kAvatar, kAvatar)));
+  column->addWidget(headImage_, 0, Qt::AlignHCenter);
+  groupName_ = VQContactsHost::makeLabel(this, QStringLiteral("groupName"), 18, QStringLiteral("#222222"));
+  note_ = VQContactsHost::makeLabel(this, QStringLiteral("note"), 13, QStringLiteral("#666666"));
+  note_->setWordWrap(true);
+  memberNum_ = VQContactsHost::makeLabel(this, QStringLiteral("memberNum"), 13, QStringLiteral("#888888"));
+  for (QLabel* l : {groupName_, note_, memberNum_}) {
+    l->setAlignment(Qt::AlignCenter);
+    column->addWidget(l);
+  }
+  grid_ = new VQMemberGrid(this);
+  grid_->setObjectName(QStringLiteral("roomMemberContentView"));
+  grid_->setFixedSize(VQMemberGrid::kWidth, 226);
+  grid_->setStyleSheet(QStringLiteral("#roomMemberContentView{background:rgb(245,246,248);}"));
+  grid_->onTile = [this](int index, qint64) { onUser(index); };
+  column->addWidget(grid_, 0, Qt::AlignHCenter);
+  sendBtn_ = new VQButton(QStringLiteral("发消息"), this);
+  sendBtn_->setObjectName(QStringLiteral("sendBtn"));
+  sendBtn_->setFixedSize(200, 38);
+  VQContactsHost::styleActionButton(sendBtn_);
+  connect(sendBtn_, &QPushButton::clicked, this, [this] { sendBtnAction(); });
+  column->addWidget(sendBtn_, 0, Qt::AlignHCenter);
+  column->addStretch();
+
+  emptyView_ = VQContactsHost::makePlaceholder(this);
+
+  observe(VQNote::kMessageCellActionNotification, [this](const VQNotification& n) { messageCellActionNotif(n); });
+  observe(VQNote::kIsHideChatVC, [this](const VQNotification& n) { isHideChatVCNotif(n); });
+}
+
+void VQGroupInfoViewController::resizeEvent(QResizeEvent* event) {
+  VQBaseViewController::resizeEvent(event);
+  if (emptyView_) emptyView_->setGeometry(rect());
+}
+
+void VQGroupInfoViewController::messageCellActionNotif(const VQNotification& note) {
+  // Only a group chosen in the groups tab, and only one the service knows.
+  if (VQContactsHost::showType(this) != kGroupsTab) return;
+  const VQMsgAndUserPtr pair = VQSelectionPayload::userObj(note);
+  if (!pair || !pair->user || pair->user->roomId.isEmpty()) return;
+  emptyView_->hide();
+  userObj_ = pair;
+  isAllGroup_ = VQSelectionPayload::isRight(note);
+  sendBtn_->setText(isAllGroup_ ? QStringLiteral("加入并聊天") : QStringLiteral("发消息"));
+  sendBtn_->setAccessibleName(sendBtn_->text());
+  sendBtn_->setTextColor(Qt::white);
+  roomId_ = pair->user->roomId;
+  groupName_->setText(QStringLiteral("群名: %1").arg(pair->user->userNickname));
+  grid_->build({}, {}, false);
+  VQServer& server = VQServer::current();
+  server.stopConnection(this);
+  wait()->start();
+  server.getRoom(roomId_, this);
+}
+
+void VQGroupInfoViewController::createMemberHeader() {
+  std::vector<VQMemberGrid::Entry> entries;
+  for (const memberPtr& m : room_->members) entries.push_back({m->userId, m->userNickName});
+  grid_->build(entries, {}, true);
+}
+
+void VQGroupInfoViewController::didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
+  if (task->action() != QLatin1String("room/get")) return;
+  auto room = std::make_shared<roomData>();
+  if (dict) room->getDataFromDict(*dict);
+  room_ = room;
+  note_->setText(room_->note);
+  memberNum_->setText(QStringLiteral("共%1人").arg(room_->members.size()));
+  createMemberHeader();
+  wait()->stop();
+}
+
+int VQGroupInfoViewController::didServerResultFailed(VQConnection*, const QJsonObject*) {
+  wait()->stop();
+  return 1;
+}
+
+int VQGroupInfoViewController::didServerConnectError(VQConnection*, const VQConnection::Error&) {
+  wait()->stop();
+  return 1;
+}
+
+void VQGroupInfoViewController::sendBtnAction() {
+  if (!userObj_ || !userObj_->user) return;
+  VQRoomPool* pool = VQXMPP::sharedInstance().roomPool();
+  if (!pool) return;
+  const VQUserObject& group = *userObj_->user;
+  chatRoom_ = pool->joinRoom(group.userId, group.userNickname, true);
+  if (!chatRoom_) return;
+  if (chatRoom_->isConnected()) {
+    VQNotificationCenter::defaultCenter().post(VQNote::kFriendSendMessageBtnActionNotification, userObj_);
+    return;
+  }
+  chatRoom_->setDelegate(this);
+  chatRoom_->joinRoom(true);
+}
+
+void VQGroupInfoViewController::xmppRoomDidJoin(QXmppMucRoom*) {
+  if (chatRoom_) chatRoom_->setDelegate(nullptr);
+  if (!userObj_ || !userObj_->user) return;
+  const VQUserObject& group = *userObj_->user;
+  VQGroupRows::storeJoinedRoom(group);
+  if (const VQUserPtr& me = VQServer::current().myself())
+    VQServer::current().addRoomMember(group.roomId, me->userId, me->userNickname, VQGroupRows::memberUpdateReceiver());
+  VQNotificationCenter::defaultCenter().post(VQNote::kFriendSendMessageBtnActionNotification, userObj_);
+}
+
+void VQGroupInfoViewController::onUser(int index) {
+  if (!room_ || !room_->isLook || index < 0 || index >= int(room_->members.size())) return;
+  // As the service expects of a visible group's member list; the answer is not used.
+  VQServer::current().getUser(QString::number(room_->members[size_t(index)]->userId), this);
+}
+
+void VQGroupInfoViewController::isHideChatVCNotif(const VQNotification& note) {
+  const QString id = note.objectAs<QString>();
+  const bool shown = (room_ && id == room_->roomJid) || (userObj_ && userObj_->user && id == userObj_->user->userId);
+  emptyView_->setVisible(shown);
+  if (shown) emptyView_->raise();
+}

@@ -1,0 +1,117 @@
+#include "VQUserInfoViewController.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "TimeUtil.h"
+#include "VQButton.h"
+#include "VQConstant.h"
+#include "VQContactsHost.h"
+#include "VQFriendActions.h"
+#include "VQFriendHandshake.h"
+#include "VQImageView.h"
+#include "VQMessageObject.h"
+#include "VQNotificationNames.h"
+#include "VQServer.h"
+
+namespace {
+constexpr int kAvatar = 100;
+
+QString localisedSex(std::optional<int> sex) {
+  const QString key = VQFriendHandshake::sexText(sex);
+  return key.startsWith(QLatin1String("VQ_")) ? VQConstant::L(key) : key;
+}
+}  // namespace
+
+VQUserInfoViewController::VQUserInfoViewController(QWidget* parent)
+    : VQUserInfoScreen(parent), actions_(new VQFriendActions(this)) {
+  setObjectName(QStringLiteral("VQUserInfoViewController"));
+  actions_->onOpenChat = [this] { closeBtnAction(); };
+}
+
+int VQUserInfoViewController::friendStatus() const { return actions_->friendStatus; }
+
+void VQUserInfoViewController::viewDidLoad() {
+  VQUserInfoScreen::viewDidLoad();
+  VQContactsHost::styleBackdrop(this);
+  auto* outer = new QGridLayout(this);
+  contentView_ = VQContactsHost::makePanel(this, QStringLiteral("contentView"));
+  contentView_->setFixedSize(320, 380);
+  outer->addWidget(contentView_, 0, 0, Qt::AlignCenter);
+
+  closeBtn_ = VQContactsHost::makeCloseButton(contentView_);
+  connect(closeBtn_, &QPushButton::clicked, this, [this] { closeBtnAction(); });
+
+  auto* column = new QVBoxLayout(contentView_);
+  column->setContentsMargins(30, 36, 30, 30);
+  column->setSpacing(10);
+  headImageView_ = new VQImageView(contentView_);
+  headImageView_->setObjectName(QStringLiteral("headImageView"));
+  headImageView_->setFixedSize(kAvatar, kAvatar);
+  headImageView_->setCornerRadius(kAvatar / 2.0);
+  headImageView_->setScaleMode(VQImageView::ScaleMode::AxesIndependently);
+  column->addWidget(headImageView_, 0, Qt::AlignHCenter);
+  name_ = VQContactsHost::makeLabel(contentView_, QStringLiteral("name"), 18, QStringLiteral("#222222"));
+  sex_ = VQContactsHost::makeLabel(contentView_, QStringLiteral("sex"), 13, QStringLiteral("#888888"));
+  date_ = VQContactsHost::makeLabel(contentView_, QStringLiteral("date"), 13, QStringLiteral("#888888"));
+  for (QLabel* l : {name_, sex_, date_}) {
+    l->setAlignment(Qt::AlignCenter);
+    column->addWidget(l);
+  }
+  column->addStretch();
+  sendBtn_ = new VQButton(VQConstant::L(QStringLiteral("VQ_AddFriend")), contentView_);
+  sendBtn_->setObjectName(QStringLiteral("sendBtn"));
+  sendBtn_->setFixedHeight(36);
+  VQContactsHost::styleActionButton(sendBtn_);
+  connect(sendBtn_, &QPushButton::clicked, this, [this] { sendBtnAction(); });
+  column->addWidget(sendBtn_);
+
+  VQNotificationCenter::defaultCenter().addObserver(actions_, VQNote::xmppReceiptNotifaction,
+                                                    [this](const VQNotification& n) {
+                                                      if (auto m = VQFriendHandshake::friendMessage(n.object)) newReceipt(m);
+                                                    });
+}
+
+void VQUserInfoViewController::setUser(const std::shared_ptr<VQUserObject>& user) {
+  view();
+  user_ = user;
+  if (!user_) return;
+  VQServer& server = VQServer::current();
+  server.delHeadImage(user_->userId);
+  server.getHeadImageLarge(user_->userId, headImageView_);
+  name_->setText(user_->userNickname);
+  sex_->setText(localisedSex(user_->sex));
+  date_->setText(user_->birthday ? TimeUtil::formatDate(QDateTime::fromMSecsSinceEpoch(qint64(*user_->birthday * 1000)),
+                                                        QStringLiteral("yyyy-MM-dd"))
+                                 : QString());
+  actions_->friendStatus = user_->status.value_or(VQFriendStatus::kNone);
+  showAddFriend();
+}
+
+void VQUserInfoViewController::showAddFriend() {
+  const VQUserPtr& me = VQServer::current().myself();
+  sendBtn_->setVisible(!(me && me->userId == user_->userId));
+  const QString key = VQFriendHandshake::profileButtonKey(actions_->friendStatus, user_->isBeenBlack.value_or(false));
+  if (!key.isEmpty()) sendBtn_->setText(VQConstant::L(key));
+  sendBtn_->setAccessibleName(sendBtn_->text());
+  sendBtn_->setTextColor(Qt::white);
+}
+
+void VQUserInfoViewController::sendBtnAction() {
+  actions_->runAddFriendDecision(user_, user_ && user_->isBeenBlack.value_or(false), QString(QLatin1String("")));
+}
+
+void VQUserInfoViewController::closeBtnAction() { VQContactsHost::close(this); }
+
+void VQUserInfoViewController::newReceipt(const std::shared_ptr<VQMessageObject>& message) {
+  actions_->takeSent(*message);
+  if (!user_) return;
+  const bool addressed = message->toUserId() == user_->userId;
+  const auto r = VQFriendHandshake::receiptReaction(VQFriendHandshake::Screen::ProfileCard, message->type(), addressed);
+  if (r.targetStatus) user_->status = *r.targetStatus;
+  if (r.friendStatus) actions_->friendStatus = *r.friendStatus;
+  VQFriendHandshake::applyShared(r, user_->userId);
+  if (r.titleSendMessage) sendBtn_->setText(QStringLiteral("发消息"));
+}

@@ -1,0 +1,420 @@
+// The groups tab of the conversation list: the two sub-lists, paging, the avatar click and its
+// overlays, joining, leaving and dissolving.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <algorithm>
+
+#include "VQAlertService.h"
+#include "VQConstant.h"
+#include "VQMessageCell.h"
+#include "VQMessageViewController.h"
+#include "VQMyGroupInfoScreen.h"
+#include "VQNotificationNames.h"
+#include "VQOverlayHost.h"
+#include "VQRoomPool.h"
+#include "VQRowTable.h"
+#include "VQScreenFactory.h"
+#include "VQServer.h"
+#include "VQUserInfoScreen.h"
+#include "VQXMPP.h"
+#include "memberData.h"
+#include "roomData.h"
+
+
+namespace {
+const QString kRoomList = QStringLiteral("room/list");
+const QString kRoomListHis = QStringLiteral("room/list/his");
+const QString kRoomGet = QStringLiteral("room/get");
+const QString kUserGet = QStringLiteral("user/get");
+const QString kRoomDelete = QStringLiteral("room/delete");
+const QString kRoomMemberDelete = QStringLiteral("room/member/delete");
+const QString kBlacklistDelete = QStringLiteral("friends/blacklist/delete");
+const QString kBlacklistAdd = QStringLiteral("friends/blacklist/add");
+const QString kFriendsDelete = QStringLiteral("friends/delete");
+
+VQRoomPool* pool() { return VQXMPP::sharedInstance().roomPool(); }
+
+void alert(const QString& text) { VQAlertService::current().showAlert(text); }
+
+// A group row from one room of a list answer.
+VQMsgAndUserPtr groupRow(const QJsonObject& room, const QString& me) {
+  auto user = std::make_shared<VQUserObject>();
+  user->userNickname = room.value(QStringLiteral("name")).toString();
+  user->userId = room.value(QStringLiteral("jid")).toString();
+  user->userDescription = room.value(QStringLiteral("desc")).toString();
+  user->roomId = room.value(QStringLiteral("id")).toVariant().toString();
+  user->showRead = room.value(QStringLiteral("showRead")).toVariant().toInt() != 0;
+  user->timeCreate = double(room.value(QStringLiteral("createTime")).toVariant().toLongLong());
+  user->roomFlag = 1;
+  user->status = VQFriendStatus::kFriend;
+  auto message = std::make_shared<VQMessageObject>();
+  message->setContent(user->userDescription);
+  // From the room to me, so that the message names the room's conversation.
+  message->setFromUserId(user->userId);
+  message->setToUserId(me);
+  return VQMsgAndUserObject::unionWithMessage(std::move(message), std::move(user));
+}
+}  // namespace
+
+// ---- requests and their intents ----
+
+void VQMessageViewController::keep(const std::shared_ptr<VQConnection>& task, Pending pending) {
+  if (!task) return;
+  pending.task = task;
+  if (pending.intent == Intent::Page)
+    pendingPage_ = std::move(pending);
+  else
+    pending_.push_back(std::move(pending));
+}
+
+std::optional<VQMessageViewController::Pending> VQMessageViewController::take(VQConnection* task) {
+  if (!task) return std::nullopt;
+  if (pendingPage_.task.lock().get() == task) {
+    Pending found = pendingPage_;
+    pendingPage_ = Pending();
+    return found;
+  }
+  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+    if (it->task.lock().get() == task) {
+      Pending found = *it;
+      pending_.erase(it);
+      return found;
+    }
+  }
+  return std::nullopt;
+}
+
+// ---- the tab and its sub-lists ----
+
+void VQMessageViewController::groupBtnActionNotif(const VQNotification&) {
+  titleLabel_->setText(QStringLiteral("群组"));
+  selectLeftBtn_->setText(QStringLiteral("我的群组"));
+  selectRightBtn_->setText(QStringLiteral("全部群组"));
+  selectContentView_->setFixedHeight(kStripHeight);
+  selectLeftBtnAction();
+}
+
+void VQMessageViewController::selectLeftBtnAction() { selectSubList(false); }
+void VQMessageViewController::selectRightBtnAction() { selectSubList(true); }
+
+void VQMessageViewController::selectSubList(bool right) {
+  isRight_ = right;
+  array_.clear();
+  const QString chosen = QStringLiteral("QPushButton{border:none;background:rgb(179,179,179);}");
+  const QString other = QStringLiteral("QPushButton{border:none;background:transparent;}");
+  selectLeftBtn_->setStyleSheet(right ? other : chosen);
+  selectRightBtn_->setStyleSheet(right ? chosen : other);
+  groupPage_ = 0;
+  getGroupData();
+}
+
+void VQMessageViewController::getGroupData() {
+  if (groupPage_ == 0) {
+    nextPage_ = 0;
+    pendingPage_ = Pending();
+    array_.clear();
+    reloadTable();
+  }
+  requestPage(qMax(0, groupPage_));
+}
+
+void VQMessageViewController::requestPage(int page) {
+  VQServer& server = VQServer::current();
+  // A new request replaces the one in flight: the answer of the old one is not used.
+  Pending pending;
+  pending.intent = Intent::Page;
+  pending.isRight = isRight_;
+  pending.page = page;
+  pendingPage_ = Pending();
+  keep(isRight_ ? server.listRoom(page, this) : server.listHisRoom(page, kMyGroupsPageSize, this), pending);
+}
+
+bool VQMessageViewController::contentShorterThanView() const {
+  return int(array_.size()) * VQMessageCell::kRowHeight < tableView_->viewport()->height();
+}
+
+void VQMessageViewController::prepareForNewDisplay() {
+  if (!tableView_) return;
+  QScrollBar* bar = tableView_->verticalScrollBar();
+  const bool atBottom = bar->value() >= bar->maximum();
+  if (!atBottom) return;
+  if (showType() != VQShowTypeGroup || !isRight_ || groupPage_ < 0 || isPageInFlight()) return;
+  // An empty list has not had its first page yet.
+  if (array_.empty() && nextPage_ == 0) return;
+  requestPage(nextPage_);
+}
+
+void VQMessageViewController::askForMoreWhileShort() {
+  if (contentShorterThanView()) prepareForNewDisplay();
+}
+
+void VQMessageViewController::pageAnswered(const Pending& pending, const QJsonArray* array) {
+  if (showType() != VQShowTypeGroup || pending.isRight != isRight_) return;
+  if (pending.page == 0) array_.clear();
+  const QString me = myUserId();
+  const QJsonArray rooms = array ? *array : QJsonArray();
+  for (const QJsonValue& value : rooms) {
+    VQMsgAndUserPtr row = groupRow(value.toObject(), me);
+    if (!pending.isRight) {
+      // My groups are kept: a stored room only takes the new name.
+      if (row->user->haveTheUser())
+        row->user->updateUserNickname();
+      else
+        row->user->insertRoom();
+    }
+    array_.push_back(std::move(row));
+  }
+  nextPage_ = pending.page + 1;
+  if (pending.isRight)
+    groupPage_ = rooms.size() < VQServer::kPageSize ? -1 : pending.page;
+  else
+    groupPage_ = -1;  // one page holds all of my groups
+  reloadTable();
+  askForMoreWhileShort();
+}
+
+void VQMessageViewController::showMyGroupsOrReload() {
+  if (showType() == VQShowTypeGroup)
+    selectLeftBtnAction();
+  else
+    getServerData();
+}
+
+void VQMessageViewController::showAllGroupsOrReload() {
+  if (showType() == VQShowTypeGroup)
+    selectRightBtnAction();
+  else
+    getServerData();
+}
+
+void VQMessageViewController::delBlackNotif(const VQNotification&) { showAllGroupsOrReload(); }
+
+void VQMessageViewController::onQuitRoom(const VQNotification& note) {
+  const auto room = note.objectAs<VQRoomPtr>();
+  if (!room) return;
+  const int row = rowOf(room->roomJid());
+  if (row >= 0) array_.erase(array_.begin() + row);
+  reloadTable();
+  getTotalNewMsgCount();
+}
+
+// ---- avatar click ----
+
+void VQMessageViewController::messageCell(VQMessageCell* cell, qint64 index) {
+  VQMsgAndUserPtr row = cell ? cell->userObj() : nullptr;
+  if (!row && index >= 0 && index < qint64(array_.size())) row = array_[size_t(index)];
+  if (!row || !row->user) return;
+  const QString id = row->user->userId;
+  if (id == VQSystemAccount::kNewFriend || id == VQSystemAccount::kSystem) return;
+  userObj_ = row;
+  VQServer& server = VQServer::current();
+  Pending pending;
+  pending.row = row;
+  if (!row->user->roomId.isNull()) {
+    const int status = row->user->groupStatus.value_or(VQGroupStatus::kNormal);
+    if (status == VQGroupStatus::kRemoved) {
+      alert(VQConstant::L(QStringLiteral("VQ_OutOfTheGroup1")));
+      return;
+    }
+    if (status == VQGroupStatus::kDissolved) {
+      alert(VQConstant::L(QStringLiteral("VQ_DissolutionGroup1")));
+      return;
+    }
+    wait()->start();
+    pending.intent = Intent::OpenSettings;
+    keep(server.getRoom(row->user->roomId, this), pending);
+    return;
+  }
+  wait()->start();
+  pending.intent = Intent::Profile;
+  keep(server.getUser(id, this), pending);
+}
+
+// ---- join, leave, dissolve ----
+
+void VQMessageViewController::joinAndChat(const VQMsgAndUserPtr& row) {
+  VQRoomPool* rooms = pool();
+  if (!rooms) return;
+  const QString jid = row->user->userId;
+  VQRoomPtr room = rooms->getRoom(jid);
+  if (room && room->isConnected()) {
+    // Already in the room: its chat opens at once.
+    VQNotificationCenter::defaultCenter().post(VQNote::kFriendSendMessageBtnActionNotification, row);
+    return;
+  }
+  const bool pooled = room != nullptr;
+  if (!pooled) room = rooms->joinRoom(jid, row->user->userNickname, true);
+  if (!room) return;
+  chatRoom_ = room;
+  joining_.erase(std::remove_if(joining_.begin(), joining_.end(), [&](const auto& e) { return e.first == room; }),
+                 joining_.end());
+  joining_.emplace_back(room, row);
+  room->setDelegate(this);
+  // A room new to the pool is already joining.
+  if (pooled) room->joinRoom(true);
+}
+
+void VQMessageViewController::leaveOrDissolve(const VQMsgAndUserPtr& row) {
+  if (VQRoomPool* rooms = pool()) chatRoom_ = rooms->getRoom(row->user->userId);
+  // Even a room that is not joined here is left on the server.
+  Pending pending;
+  pending.intent = Intent::LeaveOrDissolve;
+  pending.row = row;
+  keep(VQServer::current().getRoom(row->user->roomId, this), pending);
+  VQNotificationCenter::defaultCenter().post(VQNote::kIsHideChatVC, row->user->userId);
+}
+
+void VQMessageViewController::roomGetAnswered(const Pending& pending, const QJsonObject& data) {
+  auto room = std::make_shared<roomData>();
+  room->getDataFromDict(data);
+  const QString jid = pending.row->user->userId;
+  if (pending.intent == Intent::OpenSettings) {
+    VQMyGroupInfoScreen* overlay = VQScreenFactory::current().makeMyGroupInfoVC(nullptr);
+    replaceOverlay(myGroupInfoVC_, overlay);
+    overlay->setUserObj(pending.row);
+    // Looked up only: opening the settings joins nothing.
+    VQRoomPtr chat = pool() ? pool()->getRoom(jid) : nullptr;
+    overlay->setChatRoom(chat.get());
+    overlay->setRoom(room);
+    wait()->stop();
+    return;
+  }
+  VQServer& server = VQServer::current();
+  const QString me = server.myself() ? server.myself()->userId : myUserId();
+  if (!room->isMember(me)) {
+    alert(VQConstant::L(QStringLiteral("VQ_NotEnterRoom")));
+    return;
+  }
+  room_ = room;
+  Pending next = pending;
+  next.room = room;
+  if (room->userId == me.toLongLong()) {
+    next.intent = Intent::Dissolve;
+    keep(server.delRoom(room->roomId, this), next);
+  } else {
+    next.intent = Intent::Leave;
+    keep(server.delRoomMember(room->roomId, me.toLongLong(), this), next);
+  }
+}
+
+void VQMessageViewController::leaveAnswered(const Pending& pending, bool dissolved) {
+  const QString jid = pending.row->user->userId;
+  // Only now that the server agreed does the conversation go.
+  VQUserObject::deleteUserAndMsg(jid);
+  VQRoomPool* rooms = pool();
+  VQRoomPtr chat = rooms ? rooms->getRoom(jid) : nullptr;
+  const bool joined = chat && chat->isConnected();
+  if (joined) {
+    chatRoom_ = chat;
+    chat->setDelegate(this);
+  }
+  if (dissolved) {
+    if (joined) chat->destroyRoom();
+  } else {
+    const QString me = myUserId();
+    if (const memberPtr mine = pending.room->getMember(me)) {
+      mine->remove();
+      auto& members = pending.room->members;
+      members.erase(std::remove(members.begin(), members.end(), mine), members.end());
+    }
+    if (rooms) rooms->delRoom(jid);  // leaves it when joined
+  }
+  alert(QStringLiteral("退出成功"));
+  // Without a joined room no room event follows.
+  if (!joined) showMyGroupsOrReload();
+}
+
+void VQMessageViewController::xmppRoomDidJoin(QXmppMucRoom* joined) {
+  auto it = std::find_if(joining_.begin(), joining_.end(),
+                         [&](const auto& e) { return e.first && e.first->xmppRoom() == joined; });
+  if (it == joining_.end()) return;
+  const VQRoomPtr room = it->first;
+  const VQMsgAndUserPtr row = it->second;
+  joining_.erase(it);
+  const VQUserObject& group = *row->user;
+  // A stored row keeps its conversation summary; only the group's own fields change.
+  VQUserPtr stored = VQUserObject::sharedInstance()->getUserById(group.userId);
+  auto contact = stored ? stored : std::make_shared<VQUserObject>();
+  contact->userNickname = group.userNickname;
+  contact->userId = group.userId;
+  contact->userDescription = group.userDescription;
+  contact->roomId = group.roomId;
+  contact->showRead = group.showRead;
+  if (stored)
+    contact->update();
+  else
+    contact->insertRoom();
+  VQServer& server = VQServer::current();
+  if (server.myself()) server.addRoomMember(group.roomId, server.myself()->userId, server.myself()->userNickname, this);
+  room->setDelegate(nullptr);
+  VQNotificationCenter::defaultCenter().post(VQNote::kFriendSendMessageBtnActionNotification, row);
+}
+
+void VQMessageViewController::xmppRoomDidLeave(QXmppMucRoom*) {
+  if (chatRoom_) chatRoom_->setDelegate(nullptr);
+  showMyGroupsOrReload();
+}
+
+void VQMessageViewController::xmppRoomDidDestroy(QXmppMucRoom*) {
+  if (chatRoom_) {
+    chatRoom_->setDelegate(nullptr);
+    if (VQRoomPool* rooms = pool()) rooms->delRoom(chatRoom_->roomJid());
+  }
+  showMyGroupsOrReload();
+}
+
+// ---- answers ----
+
+void VQMessageViewController::didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray* array) {
+  if (!task) return;
+  const QString& action = task->action();
+  // Friend actions made elsewhere for the row last acted on: the friend-protocol message follows.
+  const std::pair<const QString*, int> friendActions[] = {
+      {&kBlacklistDelete, 509}, {&kBlacklistAdd, 507}, {&kFriendsDelete, 505}};
+  for (const auto& [path, type] : friendActions)
+    if (action == *path && userObj_ && userObj_->user) userObj_->user->doSendMsg(type, QString());
+
+  const std::optional<Pending> pending = take(task);
+  if (!pending) return;
+  switch (pending->intent) {
+    case Intent::Page:
+      if (action == kRoomList || action == kRoomListHis) pageAnswered(*pending, array);
+      break;
+    case Intent::Profile: {
+      if (action != kUserGet || !dict) break;
+      auto user = std::make_shared<VQUserObject>();
+      user->getDataFromDict(*dict);
+      VQUserInfoScreen* overlay = VQScreenFactory::current().makeUserInfoViewController(nullptr);
+      replaceOverlay(userInfoVC_, overlay);
+      overlay->setUser(user);
+      wait()->stop();
+      break;
+    }
+    case Intent::OpenSettings:
+    case Intent::LeaveOrDissolve:
+      if (action == kRoomGet && dict) roomGetAnswered(*pending, *dict);
+      wait()->stop();
+      break;
+    case Intent::Dissolve:
+      if (action == kRoomDelete) leaveAnswered(*pending, true);
+      break;
+    case Intent::Leave:
+      if (action == kRoomMemberDelete) leaveAnswered(*pending, false);
+      break;
+  }
+}
+
+int VQMessageViewController::didServerResultFailed(VQConnection* task, const QJsonObject*) {
+  take(task);
+  wait()->stop();
+  return 1;
+}
+
+int VQMessageViewController::didServerConnectError(VQConnection* task, const VQConnection::Error&) {
+  take(task);
+  wait()->stop();
+  return 1;
+}

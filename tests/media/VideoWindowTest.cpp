@@ -1,0 +1,65 @@
+// The video window on Qt Multimedia: it loads the address it was given and waits for play.
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QVideoWidget>
+
+#include <gtest/gtest.h>
+
+#include "MediaFixture.h"
+#include "VQAVPlayerWindowController.h"
+#include "VQPaths.h"
+#include "VideoClip.h"
+
+namespace {
+class VideoWindowTest : public MediaFixture {};
+}  // namespace
+
+TEST_F(VideoWindowTest, AServedVideoIsLoadedAndPlaysOnlyWhenThePlayButtonIsPressed) {
+  if (!VQAVPlayerWindowController::hasMediaBackend()) GTEST_SKIP() << "no Qt Multimedia backend on this machine";
+  QDir().mkpath(VQPaths::tmp());
+  const QString file = VQPaths::tmp() + QStringLiteral("/clip.mp4");
+  ASSERT_TRUE(VideoClip{}.write(file));
+  QFile in(file);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QString address = serve(QStringLiteral("clip.mp4"), in.readAll(), QStringLiteral("video/mp4"));
+
+  VQAVPlayerWindowController window;
+  window.setUrl(address);
+  window.setWindowTitle(QStringLiteral("视频播放"));
+  window.show();
+  ASSERT_TRUE(window.isWindowLoaded());
+  EXPECT_EQ(window.player()->media().request().url(), QUrl(address));
+  ASSERT_TRUE(waitFor([&] {
+    const auto status = window.player()->mediaStatus();
+    return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::InvalidMedia;
+  })) << int(window.player()->mediaStatus());
+  if (window.player()->mediaStatus() == QMediaPlayer::InvalidMedia)
+    GTEST_SKIP() << "the media backend cannot decode MPEG-4 here: " << window.player()->errorString().toStdString();
+  EXPECT_EQ(window.player()->state(), QMediaPlayer::StoppedState);
+  EXPECT_EQ(window.playBtn()->text(), QStringLiteral("播放"));
+  EXPECT_GE(api.requestCount(QStringLiteral("u/1/clip.mp4")), 1);
+
+  window.playBtn()->click();
+  ASSERT_TRUE(waitFor([&] { return window.player()->state() == QMediaPlayer::PlayingState; }));
+  EXPECT_EQ(window.playBtn()->text(), QStringLiteral("暂停"));
+  window.playBtn()->click();
+  EXPECT_EQ(window.player()->state(), QMediaPlayer::PausedState);
+}
+
+TEST_F(VideoWindowTest, AnAddressOfAnotherSchemeOrAFileOutsideOurFoldersIsNotPlayed) {
+  for (const QString& url : {QStringLiteral("file:///etc/passwd"), QStringLiteral("/etc/hosts"),
+                             QStringLiteral("ftp://127.0.0.1/x.mp4"), QStringLiteral("smb://host/share/v.mp4"),
+                             QString()}) {
+    VQAVPlayerWindowController window;
+    window.setUrl(url);
+    window.windowDidLoad();
+    EXPECT_TRUE(window.player()->media().isNull()) << url.toStdString();
+    EXPECT_FALSE(window.playBtn()->isEnabled());
+    EXPECT_FALSE(window.messageLabel()->isHidden());
+    window.playBtnAction();
+    EXPECT_EQ(window.player()->state(), QMediaPlayer::StoppedState);
+  }
+}

@@ -1,0 +1,248 @@
+// The conversation and group lists against the whole service on loopback: Prosody and the fake API,
+// the XMPP session signed in. A peer's chat text reaches the list through the real dispatcher and
+// store; joining, leaving and dissolving a group act on Prosody's rooms.
+
+#include <QMenu>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "ListFixture.h"
+#include "NotificationSpy.h"
+#include "ServiceStack.h"
+#include "VQCurrentChat.h"
+#include "VQNotificationNames.h"
+#include "VQRoomPool.h"
+#include "VQScreenFactory.h"
+#include "VQSelectionPayload.h"
+#include "VQServer.h"
+#include "VQStandInScreen.h"
+#include "VQStandInScreenFactory.h"
+#include "VQUserDefaults.h"
+#include "VQXMPP.h"
+#include "versionManage.h"
+
+namespace {
+// The chat pane as far as the list relies on it: it takes the selected conversation as the one shown
+// now, and shows none once it is dropped.
+class ShowingChatPane : public VQStandInScreen {
+ public:
+  explicit ShowingChatPane(QWidget* parent) : VQStandInScreen(spec(), parent) {
+    VQNotificationCenter::defaultCenter().addObserver(this, VQNote::kMessageCellActionNotification,
+                                                      [](const VQNotification& n) {
+                                                        if (VQMsgAndUserPtr pair = VQSelectionPayload::userObj(n))
+                                                          setCurrent_chat_userId(pair->user->userId);
+                                                      });
+  }
+  ~ShowingChatPane() override { setCurrent_chat_userId(QString()); }
+
+ private:
+  static Spec spec() {
+    Spec s;
+    s.className = QStringLiteral("VQChatViewController");
+    s.title = QStringLiteral("聊天");
+    return s;
+  }
+};
+
+class ShowingChatFactory : public VQStandInScreenFactory {
+ public:
+  VQBaseViewController* makeChatViewController(QWidget* parent) override { return new ShowingChatPane(parent); }
+};
+
+class LiveListTest : public ListFixture {
+ protected:
+  void SetUp() override {
+    ListFixture::SetUp();
+    VQScreenFactory::setCurrent(&factory);
+    ASSERT_TRUE(stack.start()) << stack.errorString().toStdString();
+    ASSERT_TRUE(stack.addUser({kMe, kPhone, kPassword, QStringLiteral("小明")}));
+    ASSERT_TRUE(stack.addUser({kBob, QStringLiteral("13800000002"), kPassword, QStringLiteral("小红")}));
+    ASSERT_TRUE(stack.makeFriends(kMe, kBob));
+    versionManage& config = versionManage::current();
+    config.setApiUrl(stack.api().apiUrl());
+    config.setXMPPDomain(stack.prosody().domain());
+    config.setXMPPHost(stack.prosody().host());
+    VQUserDefaults& defaults = VQUserDefaults::standard();
+    defaults.setObject(VQXmppSettingsKey::port, stack.prosody().port());
+    defaults.setObject(VQXmppSettingsKey::caCertificates, stack.prosody().caCertificateFile());
+    VQServer::current().setAccess_token(stack.model().issueToken(kMe));
+    VQServer::current().myself()->password = kPassword;
+  }
+  void TearDown() override {
+    main.reset();
+    VQScreenFactory::setCurrent(nullptr);
+    ListFixture::TearDown();
+  }
+  void goOnline() {
+    VQXMPP& session = VQXMPP::sharedInstance();
+    session.login();
+    ASSERT_TRUE(waitFor([&] { return session.isLogined() == VQLoginStateOnline; }))
+        << stack.prosody().logText().right(1500).toStdString();
+  }
+  // The 3 s of quiet after the backlog that end the session's first burst.
+  void endBurst() { scheduler.advance(VQTimers::kBurstEndMs); }
+  QString sendFromBob(XmppPeer& bob, const QString& content) {
+    const QString body = QStringLiteral("{\"type\":1,\"content\":\"%1\",\"fromUserId\":\"%2\",\"fromUserName\":\"小红\","
+                                        "\"timeSend\":1700000600}")
+                             .arg(content, kBobId);
+    return bob.sendChat(stack.jidOf(kMe), body);
+  }
+  int storedUnread(const QString& id) { return stored(id)->msgsNew.value_or(0); }
+  VQRoomPool& pool() { return *VQXMPP::sharedInstance().roomPool(); }
+  bool joined(const QString& jid) {
+    VQRoomPtr room = pool().getRoom(jid);
+    return room && room->isConnected();
+  }
+  QStringList roomCalls() {
+    QStringList calls;
+    for (const FakeApiRequest& r : stack.api().requests())
+      if (r.path.startsWith(QLatin1String("room/")) && !r.path.startsWith(QLatin1String("room/list"))) calls << r.path;
+    return calls;
+  }
+
+  ShowingChatFactory factory;
+  ServiceStack stack;
+};
+
+TEST_F(LiveListTest, APeersTextRaisesItsRowAndTheBadgesUnlessItsConversationIsShown) {
+  storeRow({kBobId, QStringLiteral("早"), 0, 1700000100});
+  storeRow({QStringLiteral("100003"), QStringLiteral("更新的"), 0, 1700000300});
+  VQMainViewController& m = load();
+  auto bob = stack.signedInPeer(kBob);
+  ASSERT_TRUE(bob);
+  goOnline();
+  ASSERT_EQ(keys().value(0), QStringLiteral("100003"));
+
+  // The first text after signing in is held back with the backlog; the burst end shows it.
+  sendFromBob(*bob, QStringLiteral("在吗"));
+  ASSERT_TRUE(waitFor([&] { return VQMessageObject::sharedInstance()->fetchAllMessageListWithUser(kBobId).size() == 1; }));
+  EXPECT_EQ(keys().value(0), QStringLiteral("100003"));
+  const int reloads = list().reloadCount();
+  endBurst();
+  EXPECT_EQ(list().reloadCount(), reloads + 1);
+  ASSERT_EQ(keys().value(0), kBobId);
+  EXPECT_EQ(cell(kBobId)->msgNum()->text(), QStringLiteral("1"));
+  EXPECT_EQ(cell(kBobId)->lastContet()->text(), QStringLiteral("在吗"));
+  EXPECT_EQ(m.msgNewNum(), QStringLiteral("1"));
+  EXPECT_EQ(storedUnread(kBobId), 1);
+
+  // Opened: the count goes, and further texts of the shown conversation are not counted.
+  pressRow(kBobId);
+  ASSERT_EQ(current_chat_userId(), kBobId);
+  EXPECT_EQ(m.msgNewNum(), QStringLiteral("0"));
+  sendFromBob(*bob, QStringLiteral("你看到了吧"));
+  ASSERT_TRUE(waitFor([&] { return cell(kBobId) && cell(kBobId)->lastContet()->text() == QStringLiteral("你看到了吧"); }));
+  EXPECT_FALSE(cell(kBobId)->msgNum()->isVisible());
+  EXPECT_EQ(storedUnread(kBobId), 0);
+  EXPECT_EQ(m.msgNewNum(), QStringLiteral("0"));
+
+  // With the chat pane dropped nobody sees it: it counts.
+  click(m.friendBtn());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(current_chat_userId().isNull());
+  sendFromBob(*bob, QStringLiteral("人呢"));
+  ASSERT_TRUE(waitFor([&] { return storedUnread(kBobId) == 1; }));
+  EXPECT_EQ(m.msgNewNum(), QStringLiteral("1"));
+  EXPECT_TRUE(m.msgNum()->isVisible());
+}
+
+TEST_F(LiveListTest, JoinAndChatJoinsTheRoomOnProsodyAndOpensItsChatAndAJoinedRoomOpensAtOnce) {
+  FakeRoom room;
+  room.jid = QStringLiteral("feedfacefeedfacefeedfacefeedface");
+  room.name = QStringLiteral("读书会");
+  room.desc = QStringLiteral("每周一本");
+  room.ownerId = kBob;
+  const QString id = stack.addRoom(room);
+  ASSERT_FALSE(id.isEmpty()) << stack.errorString().toStdString();
+  VQMainViewController& m = load();
+  goOnline();
+  click(m.groupBtn());
+  click(list().selectRightBtn());
+  ASSERT_TRUE(waitFor([&] { return rowOf(room.jid) >= 0 && !list().isPageInFlight(); }));
+
+  NotificationSpy spy({VQNote::kFriendSendMessageBtnActionNotification, VQNote::kMessageCellActionNotification});
+  chooseMenu(room.jid);
+  ASSERT_TRUE(waitFor([&] { return spy.count(VQNote::kMessageCellActionNotification) == 1; }))
+      << stack.prosody().logText().right(1500).toStdString();
+  EXPECT_TRUE(joined(room.jid));
+  EXPECT_EQ(m.showType(), VQShowTypeMessage);
+  EXPECT_EQ(VQSelectionPayload::userObj(spy.posts().back())->user->userId, room.jid);
+  EXPECT_EQ(current_chat_userId(), room.jid);
+  const VQUserPtr row = stored(room.jid);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->roomId, id);
+  EXPECT_EQ(row->userNickname, QStringLiteral("读书会"));
+  ASSERT_TRUE(stack.api().waitForRequests("room/member/update"));
+  ASSERT_TRUE(waitFor([&] { return stack.model().room(id)->members.size() == 2; }));
+
+  // Joined already: the chat opens at once.
+  click(m.groupBtn());
+  click(list().selectRightBtn());
+  ASSERT_TRUE(waitFor([&] { return rowOf(room.jid) >= 0 && !list().isPageInFlight(); }));
+  spy.clear();
+  chooseMenu(room.jid);
+  EXPECT_EQ(spy.count(VQNote::kFriendSendMessageBtnActionNotification), 1);
+  EXPECT_EQ(spy.count(VQNote::kMessageCellActionNotification), 1);
+  EXPECT_EQ(stack.api().requestCount("room/member/update"), 1);
+}
+
+TEST_F(LiveListTest, TheOwnerDissolvesAndAMemberLeavesTheRoomOnProsody) {
+  struct Case {
+    const char* name;
+    qint64 owner;
+    QStringList calls;
+    const char* seen;  // what Bob, in the room, sees of it
+  };
+  const Case cases[] = {{"member leaves", kBob, {"room/get", "room/member/delete"}, "unavailable"},
+                        {"owner dissolves", kMe, {"room/get", "room/delete"}, "destroy"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeRoom room;
+    room.jid = QStringLiteral("%1").arg(++n, 32, 16, QLatin1Char('c'));
+    room.name = QStringLiteral("群%1").arg(n);
+    room.ownerId = c.owner;
+    const QString id = stack.addRoom(room);
+    ASSERT_FALSE(id.isEmpty()) << stack.errorString().toStdString();
+    stack.model().addMember(id, c.owner == kMe ? kBob : kMe, 3);
+    // The room is one of mine: the session joins it when it signs in.
+    auto stored = std::make_shared<VQUserObject>();
+    stored->userId = room.jid;
+    stored->roomId = id;
+    stored->userNickname = room.name;
+    ASSERT_TRUE(stored->insertRoom());
+    auto bob = stack.signedInPeer(kBob, QStringLiteral("in-room"));
+    ASSERT_TRUE(bob);
+    ASSERT_TRUE(bob->joinRoom(stack.roomJidOf(room.jid), kBobId));
+    VQMainViewController& m = load();
+    goOnline();
+    ASSERT_TRUE(waitFor([&] { return joined(room.jid); }));
+    click(m.groupBtn());
+    ASSERT_TRUE(waitFor([&] { return rowOf(room.jid) >= 0 && !list().isPageInFlight(); }));
+    stack.api().clearRequests();
+    alerts.alerts.clear();
+    bob->clearReceived();
+
+    chooseMenu(room.jid);
+    ASSERT_TRUE(waitFor([&] { return alerts.texts().contains(QStringLiteral("退出成功")); }));
+    EXPECT_EQ(roomCalls(), c.calls);
+    const QString me = stack.roomJidOf(room.jid) + QLatin1Char('/') + kMeId;
+    ASSERT_TRUE(waitFor([&] {
+      for (const QString& s : bob->stanzas())
+        if (s.contains(QLatin1String(c.seen))) return true;
+      return false;
+    })) << bob->stanzas().join('\n').toStdString();
+    EXPECT_FALSE(pool().getRoom(room.jid));
+    EXPECT_FALSE(VQUserObject::sharedInstance()->getUserById(room.jid));
+    // Afterwards "我的群组" comes again, without the group.
+    ASSERT_TRUE(waitFor([&] { return stack.api().requestCount("room/list/his") >= 1 && !list().isPageInFlight(); }));
+    EXPECT_EQ(rowOf(room.jid), -1);
+    EXPECT_FALSE(list().isRight());
+    main.reset();
+    VQXMPP::sharedInstance().logout();
+    ASSERT_TRUE(waitFor([] { return VQXMPP::sharedInstance().isLogined() == VQLoginStateOffline; }));
+    VQXMPP::sharedInstance().cancelReconnect();
+  }
+}
+}  // namespace
