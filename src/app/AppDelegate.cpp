@@ -6,6 +6,7 @@
 #include "CustomWindow.h"
 #include "VQAlertPresenter.h"
 #include "VQAlertService.h"
+#include "VQChatViewController.h"
 #include "VQConstant.h"
 #include "VQImageCache.h"
 #include "VQImageDownloadCache.h"
@@ -93,6 +94,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 
   // Its view loads when the sign-in puts it into the window.
   mainVC_ = new VQMainViewController;
+  // The chat pane asks which tab is chosen when it opens a conversation.
+  VQChatViewController::setShowTypeSource([this] { return mainVC_ ? int(mainVC_->showType()) : 0; });
   loginVC_ = new VQLoginViewController(mainVC_);
   VQOverlayHost::cover(window_->contentView(), loginVC_->view());
 

@@ -22,6 +22,7 @@
 
 #include <memory>
 
+#include "VQDownloadLimit.h"
 #include "VQScheduler.h"
 #include "VQServerResult.h"
 
@@ -34,7 +35,7 @@ class VQAudioPlayer : public QObject, public VQServerResult {
   Q_OBJECT
  public:
   // A voice clip larger than this is not kept: the download counts as failed.
-  static constexpr qint64 kMaxDownloadBytes = 4 * 1024 * 1024;
+  static constexpr qint64 kMaxDownloadBytes = VQDownloadLimit::kVoiceBytes;
   // From this length on (seconds) the progress area shows while playing.
   static constexpr int kProgressFromSeconds = 10;
 

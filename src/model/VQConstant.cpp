@@ -48,15 +48,6 @@ QString telAreaColumn(const QString& column) {
                                                                            : QStringLiteral("en");
 }
 
-// A LIKE pattern matching text anywhere; text's own wildcards match only themselves.
-QString containsPattern(const QString& text) {
-  QString escaped = text;
-  escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-  escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-  escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-  return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
 std::unique_ptr<VQConstant>& sharedSlot() {
   static std::unique_ptr<VQConstant> slot;
   return slot;
@@ -291,7 +282,7 @@ QList<VQConstant::TelAreaEntry> VQConstant::getSearchTelAreaWithName(const QStri
       QStringLiteral("select * from SMS_country where zh like ?1 escape '\\' or en like ?1 escape '\\' "
                      "or big5 like ?1 escape '\\' order by %1")
           .arg(telAreaColumn(fixedColumn(column_))),
-      {containsPattern(text)});
+      {VQSql::likeContaining(text)});
   if (!rows) return found;
   for (const VQSql::Row& row : *rows) found.append(telAreaEntry(row));
   return found;
@@ -374,7 +365,7 @@ QString VQConstant::getCityID(const QString& name) {
     if (at >= 0) cut = qMin(cut, at);
   }
   lastId(VQSql::query(db(), QStringLiteral("select id from tb_areas where name like ? escape '\\'"),
-                      {containsPattern(name.left(cut))}));
+                      {VQSql::likeContaining(name.left(cut))}));
   return id.isNull() ? QStringLiteral("") : id;
 }
 

@@ -434,9 +434,9 @@ VQMessageList VQMessageStore::blogSummary() {
 
 VQMessageList VQMessageStore::search(const QString& peerId, const QString& text) {
   return fetchList(peerId,
-                   QStringLiteral("SELECT %2 FROM %1 WHERE type=1 AND content LIKE ? ORDER BY timeSend DESC, "
+                   QStringLiteral("SELECT %2 FROM %1 WHERE type=1 AND content LIKE ? ESCAPE '\\' ORDER BY timeSend DESC, "
                                   "messageNo DESC"),
-                   {QStringLiteral("%") + text + QStringLiteral("%")});
+                   {VQSql::likeContaining(text)});
 }
 
 int VQMessageStore::lineNumber(const VQMessageObject& m, const QString& peerId) {

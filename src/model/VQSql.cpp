@@ -216,6 +216,14 @@ QVariant scalar(SQLite::Database* db, const QString& sql, const QVariantList& bi
 
 int changes(SQLite::Database* db) { return db ? sqlite3_changes(db->getHandle()) : 0; }
 
+QString likeContaining(const QString& text) {
+  QString escaped = text;
+  escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+  escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+  escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+  return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
 bool Columns::isNull(int i) const { return st_.isColumnNull(i); }
 
 QVariant Columns::value(int i) const { return columnValue(st_, i); }

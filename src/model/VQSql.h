@@ -32,6 +32,10 @@ QVariant scalar(SQLite::Database* db, const QString& sql, const QVariantList& bi
 // Rows changed by the last INSERT/UPDATE/DELETE on db.
 int changes(SQLite::Database* db);
 
+// A LIKE pattern matching text anywhere, for "LIKE ? ESCAPE '\\'": the text's own wildcards
+// (and the escape character) match only themselves.
+QString likeContaining(const QString& text);
+
 // The columns of the current row of a query, read by position without building a map.
 class Columns {
  public:

@@ -72,13 +72,13 @@ VQUserList VQUserObject::fetchAllBlackFromLocal() const { return fetchFriendRows
 
 VQUserList VQUserObject::fetchFriendsFromLocalWhereLike(const QString& text) const {
   return fetchFriendRows(QStringLiteral("(status=8 OR status=2) AND ") + kPersons +
-                             QStringLiteral(" AND userNickname LIKE ?"),
-                         {QStringLiteral("%") + text + QStringLiteral("%")});
+                             QStringLiteral(" AND userNickname LIKE ? ESCAPE '\\'"),
+                         {VQSql::likeContaining(text)});
 }
 
 VQUserList VQUserObject::fetchBlackFromLocalWhereLike(const QString& text) const {
-  return fetchFriendRows(QStringLiteral("status<0 AND userNickname LIKE ?"),
-                         {QStringLiteral("%") + text + QStringLiteral("%")});
+  return fetchFriendRows(QStringLiteral("status<0 AND userNickname LIKE ? ESCAPE '\\'"),
+                         {VQSql::likeContaining(text)});
 }
 
 VQUserList VQUserObject::fetchAllCompanyFromLocal() const {

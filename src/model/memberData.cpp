@@ -103,7 +103,7 @@ memberPtr memberData::searchMemberByName(const QString& name) const {
 }
 
 memberList memberData::searchMemberByFilter(const QString& text, const QString& roomId) {
-  const QString pattern = QStringLiteral("%") + text + QStringLiteral("%");
-  return doFetch(QStringLiteral("SELECT * FROM %1 WHERE userName LIKE ? OR cardName LIKE ?"), roomId,
+  const QString pattern = VQSql::likeContaining(text);
+  return doFetch(QStringLiteral("SELECT * FROM %1 WHERE userName LIKE ? ESCAPE '\\' OR cardName LIKE ? ESCAPE '\\'"), roomId,
                  {pattern, pattern});
 }

@@ -9,15 +9,11 @@
 #include <QUrl>
 
 #include "VQConnectionDelegate.h"
+#include "VQDownloadLimit.h"
 #include "VQLog.h"
 #include "VQValueReader.h"
 
 namespace {
-// Fields whose values never reach the log.
-bool isSecretField(const QString& name) {
-  return name == QLatin1String("password") || name == QLatin1String("access_token");
-}
-
 QString decodeUtf8(const QByteArray& bytes) {
   QTextCodec::ConverterState state;
   const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
@@ -183,7 +179,7 @@ QString VQConnection::logLine() const {
   QString line = QStringLiteral("urlStr = ") + url_;
   if (!url_.contains(QLatin1Char('?'))) line += QLatin1Char('?');
   for (const auto& p : params_)
-    line += QStringLiteral("&%1=%2").arg(p.first, isSecretField(p.first) ? VQLog::kMask : p.second);
+    line += QStringLiteral("&%1=%2").arg(p.first, p.second);  // the log handler masks the secret fields
   return line;
 }
 
@@ -252,8 +248,15 @@ void VQConnection::downloadRequestData() {
   send(sharedHttpSessionManager().get(QNetworkRequest(address)), Kind::Download);
 }
 
+qint64 VQConnection::downloadLimit() const {
+  if (isImage()) return VQDownloadLimit::kImageBytes;
+  if (isAudio()) return VQDownloadLimit::kVoiceBytes;
+  return VQDownloadLimit::kVideoBytes;
+}
+
 void VQConnection::send(QNetworkReply* reply, Kind kind) {
   reply_ = reply;
+  if (kind == Kind::Download) VQDownloadLimit::limit(reply, downloadLimit());
   connect(reply, &QNetworkReply::finished, this, [this, kind] { finished(kind); });
   armTimeout();
 }
@@ -285,8 +288,12 @@ void VQConnection::finished(Kind kind) {
 
   Error error;
   error.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  const QByteArray bytes = reply->readAll();
-  if (timedOut_) {
+  const bool tooLarge = VQDownloadLimit::exceeded(reply);
+  const QByteArray bytes = tooLarge ? QByteArray() : reply->readAll();
+  if (tooLarge) {
+    error.code = QNetworkReply::UnknownContentError;
+    error.description = QStringLiteral("The file is larger than %1 bytes.").arg(downloadLimit());
+  } else if (timedOut_) {
     error.code = QNetworkReply::TimeoutError;
     error.description = QStringLiteral("The request timed out.");
   } else if (reply->error() != QNetworkReply::NoError) {

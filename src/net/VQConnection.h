@@ -38,6 +38,9 @@ class VQConnection : public QObject, public std::enable_shared_from_this<VQConne
   static constexpr qint64 kUploadBytesPerSecond = 20 * 1024;
   static constexpr qint64 kDownloadTimeout = 60;
 
+  // The download limit of this request's kind (VQDownloadLimit): image, else voice, else video.
+  qint64 downloadLimit() const;
+
   VQConnection();
   ~VQConnection() override;
 

@@ -1,32 +1,45 @@
 #include "VQKeychainCredentialStore.h"
 
+#include <functional>
+
 #include "VQModule.h"
 
 // qtkeychain lives in the module "vqkeychain" (keychain/VQKeychainJobs.cpp), loaded on first use.
 // Without the module nothing is remembered and every call fails, as without a Secret Service.
 namespace {
 const char* const kModule = "vqkeychain";
-}
+enum Kind { kRead = 0, kWrite = 1, kRemove = 2 };
+using Done = std::function<void(bool ok, const QString& secret)>;
+}  // namespace
 
 VQKeychainCredentialStore::VQKeychainCredentialStore(const QString& service, int guardMs)
     : service_(service), guardMs_(guardMs) {}
 
-bool VQKeychainCredentialStore::writeItem(const QString& name, const QString& secret) {
-  using Write = bool (*)(const QString&, const QString&, const QString&, int);
-  static const Write f = VQModule::resolve<Write>(kModule, "vqKeychainWrite");
-  return f && f(service_, name, secret, guardMs_);
+void VQKeychainCredentialStore::start(int kind, const QString& name, const QString& secret,
+                                      std::function<void(bool, const QString&)> done) {
+  using Start = void (*)(int, const QString&, const QString&, const QString&, int, QObject*, const Done&);
+  static const Start f = VQModule::resolve<Start>(kModule, "vqKeychainStart");
+  if (!f) {
+    done(false, QString());
+    return;
+  }
+  f(kind, service_, name, secret, guardMs_, this, done);
 }
 
-std::optional<QString> VQKeychainCredentialStore::readItem(const QString& name) {
-  using Read = bool (*)(const QString&, const QString&, int, QString*);
-  static const Read f = VQModule::resolve<Read>(kModule, "vqKeychainRead");
-  QString secret;
-  if (f && f(service_, name, guardMs_, &secret)) return secret;
-  return std::nullopt;
+void VQKeychainCredentialStore::write(const QString& name, const QString& secret, WriteDone done) {
+  start(kWrite, name, secret, [done](bool ok, const QString&) {
+    if (done) done(ok);
+  });
 }
 
-bool VQKeychainCredentialStore::removeItem(const QString& name) {
-  using Remove = bool (*)(const QString&, const QString&, int);
-  static const Remove f = VQModule::resolve<Remove>(kModule, "vqKeychainRemove");
-  return f && f(service_, name, guardMs_);
+void VQKeychainCredentialStore::read(const QString& name, ReadDone done) {
+  start(kRead, name, QString(), [done](bool ok, const QString& secret) {
+    if (done) done(ok ? std::optional<QString>(secret) : std::nullopt);
+  });
+}
+
+void VQKeychainCredentialStore::remove(const QString& name, WriteDone done) {
+  start(kRemove, name, QString(), [done](bool ok, const QString&) {
+    if (done) done(ok);
+  });
 }

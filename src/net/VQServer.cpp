@@ -16,6 +16,7 @@
 #include "VQAlertService.h"
 #include "VQConstant.h"
 #include "VQImageCache.h"
+#include "VQImageDecoder.h"
 #include "VQJsonText.h"
 #include "VQNotificationCenter.h"
 #include "VQNotificationNames.h"
@@ -192,15 +193,17 @@ void VQServer::requestError(VQConnection* task) {
 void VQServer::doSaveImage(VQConnection* task) {
   const auto keep = take(task);
   forget(task);
-  const QImage decoded = QImage::fromData(task->responseBytes());
-  if (decoded.isNull()) return;
+  const QByteArray bytes = task->responseBytes();
   const QString path = imagePathForAddress(task->action());
-  if (!writeAtomically(path, task->responseBytes())) return;
-  QImage image(path);
-  if (image.isNull()) return;
-  image.setDevicePixelRatio(2.0);
-  // Only a view gets the picture: a receiver that is no widget wanted the file alone.
-  if (QObject* view = task->toView(); view && view->isWidgetType()) VQImageCache::applyImage(view, image);
+  QPointer<QObject> view = task->toView();
+  // Checked and decoded once, off this thread when large; only a picture that decodes is kept.
+  VQImageDecoder::decodeLater(bytes, this, [bytes, path, view](const QImage& decoded) {
+    if (decoded.isNull() || !writeAtomically(path, bytes)) return;
+    QImage image = decoded;
+    image.setDevicePixelRatio(2.0);
+    // Only a view gets the picture: a receiver that is no widget wanted the file alone.
+    if (view && view->isWidgetType()) VQImageCache::applyImage(view, image);
+  });
 }
 
 void VQServer::doSaveVideoAudio(VQConnection* task) {

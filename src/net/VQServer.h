@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -137,7 +138,12 @@ class VQServer : public QObject, public VQConnectionDelegate {
   // Writes and reads the saved session: the token and password in the credential store, the
   // ids, telephone and nickname in the user defaults; an empty value removes its entry.
   void saveDefaultSetting();
+  // The secrets come from the credential store without waiting for it: until both answered,
+  // savedSessionRead() is false. A sign-in saved meanwhile is not overwritten by the old ones.
   void readDefaultSetting();
+  bool savedSessionRead() const { return secretsPending_ == 0; }
+  // Runs done once the saved secrets are in (at once when they are), unless context is gone.
+  void whenSavedSessionRead(QObject* context, std::function<void()> done);
   // True when the setting "specialAccountTelephone" is not empty and is telephone.
   static bool isSpecialAccount(const QString& telephone);
 
@@ -176,10 +182,19 @@ class VQServer : public QObject, public VQConnectionDelegate {
   std::shared_ptr<VQConnection> friendAction(const QString& path, const QString& userId, QObject* toView);
   std::shared_ptr<VQConnection> take(VQConnection* task);
   void forget(VQConnection* task);
+  void secretArrived();
 
   std::vector<std::shared_ptr<VQConnection>> arrayConnections_;
   VQUserPtr myself_;
   QString access_token_;
+  struct SavedSessionWaiter {
+    QPointer<QObject> context;
+    bool hadContext;
+    std::function<void()> done;
+  };
+  std::vector<SavedSessionWaiter> savedSessionWaiters_;
+  quint64 savedSessionGeneration_ = 0;
+  int secretsPending_ = 0;
   bool isLogin_ = false;
   double lastOfflineTime_ = 0;
   double latitude_ = 0;

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QPointer>
 #include <QUrl>
 
 #include "VQClock.h"
@@ -22,32 +23,45 @@
 #include "versionManage.h"
 
 namespace {
-// A secret of the saved session. One that an earlier installation left in the user defaults moves
-// into the credential store; it never stays in the settings file.
-QString readSecret(const QString& key) {
-  VQCredentialStore& store = VQCredentialStore::current();
+// A secret of the saved session, handed to done when the store answers. One that an earlier
+// installation left in the user defaults moves into the credential store; it never stays in the
+// settings file.
+void readSecret(const QString& key, std::function<void(const QString&)> done) {
   VQUserDefaults& defaults = VQUserDefaults::standard();
   // Secrets are kept together with the account they belong to (saveDefaultSetting): with no saved
   // account there is none to read, and a first launch need not start the Secret Service client.
   const bool accountSaved =
       defaults.contains(VQDefaultsKey::myUserLoginName) || defaults.contains(VQDefaultsKey::myUserId);
-  if (accountSaved) {
-    if (const auto secret = store.readItem(key)) return *secret;
+  auto fromDefaults = [key, done] {
+    VQUserDefaults& defaults = VQUserDefaults::standard();
+    if (!defaults.contains(key)) {
+      done(QString());
+      return;
+    }
+    const QString legacy = defaults.stringForKey(key);
+    defaults.removeObjectForKey(key);
+    defaults.synchronize();
+    if (!legacy.isEmpty()) VQCredentialStore::current().write(key, legacy);
+    done(legacy);
+  };
+  if (!accountSaved) {
+    fromDefaults();
+    return;
   }
-  if (!defaults.contains(key)) return QString();
-  const QString legacy = defaults.stringForKey(key);
-  defaults.removeObjectForKey(key);
-  defaults.synchronize();
-  if (!legacy.isEmpty()) store.writeItem(key, legacy);
-  return legacy;
+  VQCredentialStore::current().read(key, [done, fromDefaults](std::optional<QString> secret) {
+    if (secret)
+      done(*secret);
+    else
+      fromDefaults();
+  });
 }
 
 void saveSecret(const QString& key, const QString& secret) {
   VQCredentialStore& store = VQCredentialStore::current();
   if (secret.isEmpty())
-    store.removeItem(key);
+    store.remove(key);
   else
-    store.writeItem(key, secret);
+    store.write(key, secret);
   VQUserDefaults::standard().removeObjectForKey(key);
 }
 
@@ -173,6 +187,8 @@ void VQServer::doSaveUser(const QJsonObject& data) {
 }
 
 void VQServer::saveDefaultSetting() {
+  // A saved secret still on its way from the store is older than what is saved now.
+  ++savedSessionGeneration_;
   saveSecret(kMyToken, access_token_);
   saveSecret(kMyUserPassword, myself_->password);
   saveDefault(VQDefaultsKey::myUserLoginName, myself_->telephone);
@@ -184,14 +200,43 @@ void VQServer::saveDefaultSetting() {
 
 void VQServer::readDefaultSetting() {
   VQUserDefaults& defaults = VQUserDefaults::standard();
-  myself_->password = readSecret(kMyUserPassword);
+  const quint64 generation = ++savedSessionGeneration_;
+  secretsPending_ = 2;
+  QPointer<VQServer> self(this);
+  readSecret(kMyUserPassword, [self, generation](const QString& secret) {
+    if (!self) return;
+    if (generation == self->savedSessionGeneration_) self->myself_->password = secret;
+    self->secretArrived();
+  });
+  readSecret(kMyToken, [self, generation](const QString& secret) {
+    if (!self) return;
+    if (generation == self->savedSessionGeneration_) self->access_token_ = secret;
+    self->secretArrived();
+  });
   myself_->telephone = defaults.stringForKey(VQDefaultsKey::myUserLoginName);
   myself_->userId = defaults.stringForKey(VQDefaultsKey::myUserId);
   myself_->companyId =
       defaults.contains(VQDefaultsKey::companyId) ? std::optional<int>(int(defaults.integerForKey(VQDefaultsKey::companyId)))
                                                   : std::nullopt;
-  access_token_ = readSecret(kMyToken);
   myself_->userNickname = defaults.stringForKey(VQDefaultsKey::myUserNickname);
+}
+
+void VQServer::secretArrived() {
+  if (secretsPending_ > 0 && --secretsPending_ == 0) {
+    auto waiting = std::move(savedSessionWaiters_);
+    savedSessionWaiters_.clear();
+    for (auto& w : waiting)
+      if (!w.hadContext || w.context) w.done();
+  }
+}
+
+void VQServer::whenSavedSessionRead(QObject* context, std::function<void()> done) {
+  if (!done) return;
+  if (savedSessionRead()) {
+    done();
+    return;
+  }
+  savedSessionWaiters_.push_back({context, context != nullptr, std::move(done)});
 }
 
 QString VQServer::smallAvatarAddress(const QVariant& userId) { return avatarAddress(userId, "t"); }

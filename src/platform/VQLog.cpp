@@ -10,8 +10,10 @@ Sink sink;
 QtMessageHandler previous = nullptr;
 
 void handler(QtMsgType type, const QMessageLogContext&, const QString& msg) {
-  if (sink) sink(msg);
-  const QByteArray line = msg.toLocal8Bit();
+  // Every line is masked here, so that no caller has to remember it.
+  const QString masked = maskSecrets(msg);
+  if (sink) sink(masked);
+  const QByteArray line = masked.toLocal8Bit();
   std::fprintf(stderr, "%s\n", line.constData());
   std::fflush(stderr);
   if (type == QtFatalMsg) abort();
@@ -35,7 +37,9 @@ QString maskSecrets(const QString& text, const QStringList& keys) {
     // JSON: "key":"value" or "key": 123
     out.replace(QRegularExpression(QStringLiteral("(\"%1\"\\s*:\\s*)(\"(?:[^\"\\\\]|\\\\.)*\"|[^,}\\s]+)").arg(k)),
                 QStringLiteral("\\1\"") + kMask + QStringLiteral("\""));
-    // form fields and prose: key=value, key: value, key = value (up to & or white space)
+    // form fields of a request line or body: ?key=value or &key=value, up to the next field
+    out.replace(QRegularExpression(QStringLiteral("([?&]%1=)[^&\\n]+").arg(k)), QStringLiteral("\\1") + kMask);
+    // prose: key=value, key: value, key = value (up to & or white space)
     out.replace(QRegularExpression(QStringLiteral("(\\b%1\\s*[:=]\\s*)[^&\\s\"][^&\\s]*").arg(k)),
                 QStringLiteral("\\1") + kMask);
   }

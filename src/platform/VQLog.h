@@ -1,6 +1,7 @@
 #pragma once
 // Console logging through Qt's message handler. No password, token or password digest may reach a
-// log line: callers mask them with maskSecrets() before logging.
+// log line: the handler runs every line through maskSecrets() before it is written or handed to
+// the sink.
 
 #include <QString>
 #include <QStringList>
@@ -18,8 +19,8 @@ void setSink(Sink sink);
 // The fixed mask written in place of a secret value.
 inline const QString kMask = QStringLiteral("******");
 
-// Replaces the values of the named keys in "key=value&..." forms, JSON ("key":"value" or number)
-// and "key: value" texts by kMask.
+// Replaces the values of the named keys in "?key=value&..." forms (up to the next field), JSON
+// ("key":"value" or number) and "key: value" texts (up to white space) by kMask.
 QString maskSecrets(const QString& text, const QStringList& keys = {QStringLiteral("password"),
                                                                    QStringLiteral("access_token")});
 }  // namespace VQLog

@@ -12,14 +12,19 @@
 #include "VQJsonText.h"
 #include "VQMessageObject.h"
 #include "VQMessageStore.h"
-#include "VQStoreBurst.h"
-#include "VQUserDb.h"
 #include "VQNotificationCenter.h"
 #include "VQNotificationNames.h"
+#include "VQRoomObject.h"
+#include "VQRoomPool.h"
+#include "VQStoreBurst.h"
+#include "VQUserDb.h"
 #include "VQUserDefaults.h"
 #include "VQUserObject.h"
 #include "VQValueReader.h"
 #include "VQXMPP.h"
+#include "VQXmppAddress.h"
+#include "memberData.h"
+#include "versionManage.h"
 
 namespace {
 const QString& myUserId() { return VQUserDefaults::myUserId(); }
@@ -35,6 +40,20 @@ bool isReadAndDeleteMedia(const VQMessageObject& m) {
 
 void post(const QString& name, const std::shared_ptr<VQMessageObject>& message) {
   VQNotificationCenter::defaultCenter().post(name, message);
+}
+
+void dropped(const QXmppMessage& stanza, const QString& why) {
+  qWarning().noquote() << QStringLiteral("dropped message %1 from %2: %3").arg(stanza.id(), stanza.from(), why);
+}
+
+// The owner or an administrator of the room (its XMPP name) in the member list we keep of it.
+bool speaksForRoom(const QString& userId, const QString& roomJid) {
+  const VQUserPtr row = VQUserObject::sharedInstance()->getUserById(roomJid);
+  if (!row || row->roomId.isEmpty()) return false;
+  for (const memberPtr& m : memberData::fetchAllMembers(row->roomId))
+    if (QString::number(m->userId) == userId)
+      return m->role == VQMemberRole::kOwner || m->role == VQMemberRole::kAdmin;
+  return false;
 }
 }  // namespace
 
@@ -60,6 +79,12 @@ void VQMessageDispatcher::didReceiveMessage(const QXmppMessage& stanza) {
 
   const bool group = stanza.type() == QXmppMessage::GroupChat;
   if (!group && stanza.type() != QXmppMessage::Chat) return;
+  // Room messages come from the room service; a person sending "groupchat" is no room.
+  if (group && QXmppUtils::jidToDomain(stanza.from()).compare(QStringLiteral("muc.") + versionManage::current().XMPPDomain(),
+                                                              Qt::CaseInsensitive) != 0) {
+    dropped(stanza, QStringLiteral("a room message from outside the room service"));
+    return;
+  }
   // Everything this read of the stream brings is stored in one transaction.
   VQStoreBurst::sharedInstance().begin(VQUserDb::currentDb());
 
@@ -67,22 +92,33 @@ void VQMessageDispatcher::didReceiveMessage(const QXmppMessage& stanza) {
   auto message = std::make_shared<VQMessageObject>();
   message->fromDictionary(body, stanzaId);
 
-  // The server vouches for the address, the body only for itself.
+  message->setIsDelay(stanza.stamp().isValid());
+  // The server vouches for the addresses, the body only for itself.
   const QString claimed = message->fromUserId();
-  if (isUsableId(claimed)) {
-    const QString stamped = group ? QXmppUtils::jidToResource(stanza.from()) : fromId;
-    const bool ownAccount = !group && fromId == myUserId();
-    if (claimed != stamped && !ownAccount) {
-      qWarning().noquote() << QStringLiteral("dropped message %1 from %2 claiming to be from %3")
-                                  .arg(stanzaId, stanza.from(), claimed);
-      return;
-    }
+  if (group) {
+    if (isUsableId(claimed) && !isRoomSender(stanza, fromId, claimed, message->isDelay())) return;
+  } else if (isUsableId(claimed) && claimed != fromId && fromId != myUserId()) {
+    dropped(stanza, QStringLiteral("claiming to be from ") + claimed);
+    return;
   }
 
   if (!stanzaId.isEmpty()) message->setMessageId(stanzaId);  // else the body's "messageId" stays
-  message->setIsDelay(stanza.stamp().isValid());
   if (!isUsableId(message->toUserId())) message->setToUserId(toId);
   if (!isUsableId(message->fromUserId())) message->setFromUserId(fromId);
+  if (!group) {
+    // A one-to-one stanza belongs to the conversation of its two addresses, whatever the body says:
+    // from the peer to us. A copy from our own account names its peer in the body, as we wrote it,
+    // and only a person.
+    message->setIsGroup(false);
+    message->setFromUserId(fromId);
+    if (fromId != myUserId()) {
+      message->setToUserId(myUserId());
+    } else if (message->getIsGroup()) {
+      dropped(stanza, QStringLiteral("a copy from our own account naming the room ") + message->toUserId());
+      return;
+    }
+  }
+  if (message->isRoomControlMsg() && !mayControlRoom(stanza, *message, group, fromId)) return;
 
   // Our own copy of a message we sent names us as sender: we are no contact of ours.
   if (!group && !message->fromUserName().isEmpty() && message->fromUserId() != myUserId()) saveFromUser(*message);
@@ -121,8 +157,9 @@ void VQMessageDispatcher::readNotice(const QXmppMessage& stanza, const std::shar
   if (!stored.stored() || notice->fromUserId() == myUserId()) return;
   notice->updateIsReadWithContent();
   post(VQNote::MessageReadTypeNotification, notice);
-  for (const auto& m : notice->fetchAllMessageListWithUser(notice->fromUserId()))
-    if (m->messageId() == notice->content() && isReadAndDeleteMedia(*m)) m->deleteMessage();
+  // The read message, looked up by its id alone in the reader's conversation.
+  if (const auto read = findMessageWithUserId(notice->fromUserId(), notice->content()); read && isReadAndDeleteMedia(*read))
+    read->deleteMessage();
 }
 
 void VQMessageDispatcher::withdraw(const QXmppMessage& stanza, const std::shared_ptr<VQMessageObject>& message,
@@ -179,9 +216,49 @@ void VQMessageDispatcher::chat(const QXmppMessage& stanza, const std::shared_ptr
   message->notifyNewMsg();
 }
 
+bool VQMessageDispatcher::isRoomSender(const QXmppMessage& stanza, const QString& roomId, const QString& claimed,
+                                       bool delayed) {
+  const QString nick = QXmppUtils::jidToResource(stanza.from());
+  const VQRoomPtr room = session_.roomPool() ? session_.roomPool()->getRoom(roomId) : nullptr;
+  // A live message comes from an occupant in the room now; where the room shows who that is, the
+  // body must name that user.
+  if (room && !delayed && room->showsRealJids()) {
+    const QString realJid = room->realJidOf(nick);
+    const QString expected = VQXmppAddress::user(claimed, versionManage::current().XMPPDomain()).toLower();
+    if (!realJid.isEmpty() && realJid == expected) return true;
+    dropped(stanza, QStringLiteral("the occupant %1 is %2, not %3")
+                        .arg(nick, realJid.isEmpty() ? QStringLiteral("unknown") : realJid, claimed));
+    return false;
+  }
+  // Rooms that hide their occupants' addresses, and the history a room replays (which keeps only
+  // the occupant's nick, not who held it then), leave the nick, which is the member's user id.
+  if (room) {
+    const QString kind = delayed ? QStringLiteral("history") : QStringLiteral("anonymous");
+    if (room->firstFallbackNotice(kind))
+      qInfo().noquote() << QStringLiteral("room %1: %2; senders are checked by their nick")
+                               .arg(roomId, delayed ? QStringLiteral("its history carries no real addresses")
+                                                    : QStringLiteral("the room does not show real addresses"));
+  }
+  if (nick == claimed) return true;
+  dropped(stanza, QStringLiteral("the occupant %1 claims to be %2").arg(nick, claimed));
+  return false;
+}
+
+bool VQMessageDispatcher::mayControlRoom(const QXmppMessage& stanza, const VQMessageObject& message, bool group,
+                                         const QString& fromId) {
+  const QString room = message.objectId();
+  // From the room it names, or, one-to-one, from someone who speaks for that room.
+  const bool allowed = group ? fromId == room : speaksForRoom(fromId, room);
+  if (!allowed)
+    dropped(stanza, QStringLiteral("room control %1 for room %2 not from that room").arg(message.type()).arg(room));
+  return allowed;
+}
+
 void VQMessageDispatcher::groupchat(const std::shared_ptr<VQMessageObject>& message, const QString& roomId) {
-  if (message->toUserId() == myUserId() && message->type() == VQRoomControlMsgType::kDeleteMember)
-    VQUserObject::deleteUserAndMsg(message->objectId());
+  // Only the room itself is ever removed, and only by its own message.
+  if (message->toUserId() == myUserId() && message->type() == VQRoomControlMsgType::kDeleteMember &&
+      message->objectId() == roomId)
+    VQUserObject::deleteUserAndMsg(roomId);
   message->setIsGroup(true);
   message->setToUserId(roomId);
   if (message->insert(roomId).failed()) return;

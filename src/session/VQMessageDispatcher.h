@@ -7,8 +7,11 @@
 // unanswered, so that its sender sends it again.
 //
 // Identity comes from the addresses the server stamped. A one-to-one body that names a sender must
-// name the stanza's sender (a copy from our own account excepted); a room body must name the
-// occupant's nick. Anything else is logged and dropped, so no peer can act in another's name.
+// name the stanza's sender (a copy from our own account excepted), and the conversation is the
+// one between the stanza's two addresses; a room body must name the user behind the occupant (its
+// real address where the room shows it, else its nick). Room-control messages count only from
+// the room they name. Anything else is logged and dropped, so no peer acts in another's name or
+// writes into another conversation.
 //
 // Owned by the session; everything runs on the main thread.
 
@@ -45,6 +48,12 @@ class VQMessageDispatcher {
                 const QString& roomId);
   void chat(const QXmppMessage& stanza, const std::shared_ptr<VQMessageObject>& message);
   void groupchat(const std::shared_ptr<VQMessageObject>& message, const QString& roomId);
+  // A groupchat sender: the occupant's real address must be the user the body names (the nick
+  // where the room shows no addresses). Logs and returns false otherwise.
+  bool isRoomSender(const QXmppMessage& stanza, const QString& roomId, const QString& claimed, bool delayed);
+  // A room-control message counts from the room it names or, one-to-one, from that room's owner
+  // or an administrator in our member list.
+  bool mayControlRoom(const QXmppMessage& stanza, const VQMessageObject& message, bool group, const QString& fromId);
   // The receipt a stanza asks for goes out once what it brought is committed: a receipt tells the
   // sender it may forget the message, so it must never come before the row is safe.
   void answerOnceCommitted(const QXmppMessage& stanza);

@@ -27,6 +27,12 @@ const QString kMucUserNs = QStringLiteral("http://jabber.org/protocol/muc#user")
 const QString kMucOwnerNs = QStringLiteral("http://jabber.org/protocol/muc#owner");
 const QString kRoomConfigFormType = QStringLiteral("http://jabber.org/protocol/muc#roomconfig");
 const QString kPersistentRoom = QStringLiteral("muc#roomconfig_persistentroom");
+// Real addresses visible to every occupant: the dispatcher checks a room sender by its address,
+// not by a nick that anyone may take while its owner is away.
+const QString kWhois = QStringLiteral("muc#roomconfig_whois");
+const QString kWhoisAnyone = QStringLiteral("anyone");
+constexpr int kStatusNonAnonymous = 100;
+constexpr int kStatusNowNonAnonymous = 172;
 constexpr int kStatusRoomCreated = 201;
 
 QString xmppDomain() { return versionManage::current().XMPPDomain(); }
@@ -119,6 +125,9 @@ void VQRoomObject::makeLibraryRoom() {
     if (old == xmppRoom_ || old->jid() == fullJid_) delete old;
   destroyReported_ = false;
   destroyIqId_.clear();
+  realJids_.clear();
+  present_.clear();
+  showsRealJids_ = false;
   QXmppMucRoom* room = storage_->addRoom(fullJid_);
   room->setNickName(nickName_);
   xmppRoom_ = room;
@@ -209,16 +218,25 @@ QXmppDataForm VQRoomObject::newRoomConfiguration() {
                         Field(text, QStringLiteral("muc#roomconfig_maxusers"), QStringLiteral("1000")),
                         Field(text, QStringLiteral("muc#roomconfig_changesubject"), QStringLiteral("1")),
                         Field(text, QStringLiteral("muc#roomconfig_publicroom"), QStringLiteral("1")),
-                        Field(text, QStringLiteral("muc#roomconfig_allowinvites"), QStringLiteral("1"))});
+                        Field(text, QStringLiteral("muc#roomconfig_allowinvites"), QStringLiteral("1")),
+                        Field(Field::ListSingleField, kWhois, kWhoisAnyone)});
 }
 
 QXmppDataForm VQRoomObject::persistentCopy(const QXmppDataForm& form) {
   QXmppDataForm copy(form);
   copy.setType(QXmppDataForm::Submit);
-  for (QXmppDataForm::Field& field : copy.fields())
+  bool hasWhois = false;
+  for (QXmppDataForm::Field& field : copy.fields()) {
     if (field.key() == kPersistentRoom)
       field.setValue(field.type() == QXmppDataForm::Field::BooleanField ? QVariant(true)
                                                                          : QVariant(QStringLiteral("1")));
+    if (field.key() == kWhois) {
+      field.setValue(kWhoisAnyone);
+      hasWhois = true;
+    }
+  }
+  if (!hasWhois && !copy.fields().isEmpty())
+    copy.fields().append(QXmppDataForm::Field(QXmppDataForm::Field::ListSingleField, kWhois, kWhoisAnyone));
   return copy;
 }
 
@@ -240,14 +258,46 @@ void VQRoomObject::onConfigurationReceived(const QXmppDataForm& form) {
 // ---- room events ----
 
 bool VQRoomObject::isOwnOccupant(const QString& from) const {
-  return !fullJid_.isEmpty() && QXmppUtils::jidToBareJid(from).compare(fullJid_, Qt::CaseInsensitive) == 0 &&
-         QXmppUtils::jidToResource(from) == nickName_;
+  return isFromRoom(from) && QXmppUtils::jidToResource(from) == nickName_;
+}
+
+bool VQRoomObject::isFromRoom(const QString& from) const {
+  return !fullJid_.isEmpty() && QXmppUtils::jidToBareJid(from).compare(fullJid_, Qt::CaseInsensitive) == 0;
+}
+
+bool VQRoomObject::firstFallbackNotice(const QString& kind) {
+  if (fallbackNotices_.contains(kind)) return false;
+  fallbackNotices_.insert(kind);
+  return true;
+}
+
+void VQRoomObject::noteOccupant(const QDomElement& presence, const QDomElement& mucUser, bool own) {
+  const QString nick = QXmppUtils::jidToResource(presence.attribute(QStringLiteral("from")));
+  if (nick.isEmpty()) return;
+  if (presence.attribute(QStringLiteral("type")) == QLatin1String("unavailable")) {
+    present_.remove(nick);
+    realJids_.remove(nick);
+    return;
+  }
+  if (!presence.attribute(QStringLiteral("type")).isEmpty()) return;  // an error, not an occupant
+  present_.insert(nick);
+  const QDomElement item = mucUser.firstChildElement(QStringLiteral("item"));
+  const QString jid = QXmppUtils::jidToBareJid(item.attribute(QStringLiteral("jid")));
+  if (!jid.isEmpty()) {
+    realJids_.insert(nick, jid.toLower());
+    if (!own) showsRealJids_ = true;
+  }
+  if (own && (hasStatus(mucUser, kStatusNonAnonymous) || hasStatus(mucUser, kStatusNowNonAnonymous)))
+    showsRealJids_ = true;
 }
 
 void VQRoomObject::onPresence(const QDomElement& presence) {
-  if (!xmppRoom_ || !isOwnOccupant(presence.attribute(QStringLiteral("from")))) return;
+  if (!xmppRoom_ || !isFromRoom(presence.attribute(QStringLiteral("from")))) return;
   const QDomElement mucUser = mucUserChild(presence);
   if (mucUser.isNull()) return;
+  const bool own = isOwnOccupant(presence.attribute(QStringLiteral("from")));
+  noteOccupant(presence, mucUser, own);
+  if (!own) return;
   const bool unavailable = presence.attribute(QStringLiteral("type")) == QLatin1String("unavailable");
   if (unavailable) {
     if (!mucUser.firstChildElement(QStringLiteral("destroy")).isNull()) reportDestroyed();

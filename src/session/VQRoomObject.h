@@ -13,8 +13,10 @@
 // longer. The library room is owned by the pool's MUC manager and made anew at every join; a room
 // object that is destroyed takes its library room with it.
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -77,13 +79,26 @@ class VQRoomObject : public QObject {
   QObject* delegate() const { return delegate_.data(); }
   void setDelegate(QObject* delegate) { delegate_ = delegate; }
 
+  // ---- who is behind a nick ----
+  // The real bare address the room shows for the occupant with that nick, or a null text when
+  // the nick is not in the room or the room shows us no address.
+  QString realJidOf(const QString& nick) const { return realJids_.value(nick); }
+  // True while the nick is in the room.
+  bool hasOccupant(const QString& nick) const { return present_.contains(nick); }
+  // True once the room showed us a real address of an occupant other than ourselves, or told us
+  // that it is non-anonymous.
+  bool showsRealJids() const { return showsRealJids_; }
+  // True the first time it is asked for this room object: callers log a fallback once per room.
+  bool firstFallbackNotice(const QString& kind);
+
   // ---- the stanzas, built here so that each rule is in one place ----
   // Seconds of history a join asks for: the whole seconds since lastOfflineTime, or 0 when the
   // caller wants none or the user was never offline in this run.
   static qint64 historySeconds(bool noHistory, double lastOfflineTime, double now);
   // The configuration of a room we made: FORM_TYPE first, then the five settings.
   static QXmppDataForm newRoomConfiguration();
-  // The room's own form, submitted back with the persistent-room setting forced on.
+  // The room's own form, submitted back with the persistent-room setting forced on and the real
+  // addresses of occupants shown to every occupant.
   static QXmppDataForm persistentCopy(const QXmppDataForm& form);
 
  private:
@@ -100,6 +115,8 @@ class VQRoomObject : public QObject {
   void onConfigurationReceived(const QXmppDataForm& form);
   void reportDestroyed();
   bool isOwnOccupant(const QString& from) const;
+  bool isFromRoom(const QString& from) const;
+  void noteOccupant(const QDomElement& presence, const QDomElement& mucUser, bool own);
   VQRoomObjectDelegate* roomDelegate() const;
   QString ownBareJid() const;
 
@@ -113,6 +130,10 @@ class VQRoomObject : public QObject {
   QString nickName_;
   QString fullJid_;
   QString destroyIqId_;
+  QHash<QString, QString> realJids_;  // nick -> real bare address, for the occupants now
+  QSet<QString> present_;             // nicks in the room now
+  QSet<QString> fallbackNotices_;
+  bool showsRealJids_ = false;
   bool isNew_ = false;
   bool isConnected_ = false;
   // The left event QXmpp sends after a destroyed room's last presence is not a second event.

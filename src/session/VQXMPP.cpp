@@ -11,6 +11,7 @@
 #include <QXmppLogger.h>
 #include <QXmppMessage.h>
 #include <QXmppRosterManager.h>
+#include <QXmppUtils.h>
 
 #include <algorithm>
 
@@ -135,9 +136,17 @@ void VQXMPP::setupStream() {
                      &VQXMPP::didReceiveSubscriptionRequest);
 
   QObject::connect(stream_, &QXmppClient::connected, this, &VQXMPP::doLogin);
-  QObject::connect(stream_, &QXmppClient::disconnected, this, &VQXMPP::logout);
+  QObject::connect(stream_, &QXmppClient::disconnected, this, [this] {
+    logDropCause();
+    logout();
+  });
   QObject::connect(stream_, &QXmppClient::error, this, [this](QXmppClient::Error error) {
-    if (error == QXmppClient::XmppStreamError) didReceiveStreamError();
+    if (error == QXmppClient::SocketError) noteDropCause(QStringLiteral("socket error: ") + stream_->socketErrorString());
+    if (error == QXmppClient::KeepAliveError) noteDropCause(QStringLiteral("keep-alive time-out"));
+    if (error == QXmppClient::XmppStreamError) {
+      noteDropCause(QStringLiteral("stream error %1 from the server").arg(int(stream_->xmppStreamError())));
+      didReceiveStreamError();
+    }
   });
   QObject::connect(stream_, &QXmppClient::messageReceived, this, &VQXMPP::didReceiveMessage);
   roomPool_ = new VQRoomPool(stream_, this);
@@ -235,11 +244,26 @@ void VQXMPP::logout() {
 }
 
 void VQXMPP::cancelReconnect() {
+  if (stream_ && stream_->state() != QXmppClient::DisconnectedState) noteDropCause(QStringLiteral("network change"));
   cancelReconnectTimer();
   isReconnect_ = false;
 }
 
+void VQXMPP::noteDropCause(const QString& cause) {
+  if (dropCause_.isEmpty()) dropCause_ = cause;
+}
+
+void VQXMPP::logDropCause() {
+  // Once per lost link, with the first cause seen; a link that closes without one was closed by
+  // the server.
+  const QString cause = dropCause_.isEmpty() ? QStringLiteral("closed by the server") : dropCause_;
+  dropCause_.clear();
+  if (isLogined_ == VQLoginStateOffline && cause == QLatin1String("closed by the server")) return;
+  qInfo().noquote() << "XMPP: the link was dropped:" << cause;
+}
+
 void VQXMPP::disconnect() {
+  if (stream_->state() != QXmppClient::DisconnectedState) noteDropCause(QStringLiteral("closed by the client"));
   isReconnect_ = false;
   // QXmpp sends the unavailable presence before it closes a connected stream.
   stream_->disconnectFromServer();
@@ -302,7 +326,10 @@ void VQXMPP::onPingReplied() { pingTimeoutCount_ = 0; }
 
 void VQXMPP::onPingTimedOut() {
   ++pingTimeoutCount_;
-  if (pingTimeoutCount_ >= 2) stream_->disconnectFromServer();
+  if (pingTimeoutCount_ >= 2) {
+    noteDropCause(QStringLiteral("ping time-out: no answer to %1 pings").arg(pingTimeoutCount_));
+    stream_->disconnectFromServer();
+  }
 }
 
 void VQXMPP::showXmppOfflineAlert() {
@@ -448,10 +475,21 @@ void VQXMPP::sendMsgReceipt(const QXmppMessage& stanza) {
   stream_->sendPacket(receipt);
 }
 
-bool VQXMPP::didReceiveReceipt(const QString& receiptId) {
+bool VQXMPP::isReceiptFromAddressee(const VQMessageObject& message, const QString& from) const {
+  const QString domain = configuredDomain();
+  const QString expected = message.getIsGroup() ? VQXmppAddress::room(message.toUserId(), domain)
+                                                : VQXmppAddress::user(message.toUserId(), domain);
+  if (!expected.isNull() && QXmppUtils::jidToBareJid(from).compare(expected, Qt::CaseInsensitive) == 0) return true;
+  qWarning().noquote() << QStringLiteral("ignored receipt for %1 from %2: it went to %3")
+                              .arg(message.messageId(), from, expected);
+  return false;
+}
+
+bool VQXMPP::didReceiveReceipt(const QString& receiptId, const QString& from) {
   auto found = poolSend_.find(receiptId);
   if (found != poolSend_.end()) {
     const std::shared_ptr<VQMessageObject> message = found->second;
+    if (!isReceiptFromAddressee(*message, from)) return false;
     if (message->isSend() == VQSendState::kDelivered) return true;
     doSendFriendRequest(message);
     message->updateLastSend(1);
@@ -464,6 +502,7 @@ bool VQXMPP::didReceiveReceipt(const QString& receiptId) {
   }
   for (auto it = poolSendRead_.begin(); it != poolSendRead_.end(); ++it) {
     if ((*it)->messageId() != receiptId) continue;
+    if (!isReceiptFromAddressee(**it, from)) return false;
     const std::shared_ptr<VQMessageObject> notice = *it;
     poolSendRead_.erase(it);
     notice->updateIsReadWithContent();
@@ -496,7 +535,7 @@ void VQXMPP::doSendFriendRequest(const std::shared_ptr<VQMessageObject>& message
 void VQXMPP::didReceiveMessage(const QXmppMessage& stanza) {
   // A stanza carrying a receipt reply is used only as one.
   if (!stanza.receiptId().isEmpty()) {
-    didReceiveReceipt(stanza.receiptId());
+    didReceiveReceipt(stanza.receiptId(), stanza.from());
     return;
   }
   dispatcher_->didReceiveMessage(stanza);

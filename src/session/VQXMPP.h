@@ -148,9 +148,10 @@ class VQXMPP : public QObject, public VQMessageSender, public VQSessionControl, 
   void sendToMultiAccount(const std::shared_ptr<VQMessageObject>& message);
   // Files the message and schedules its resend check without sending anything.
   void sendMessageInvite(const std::shared_ptr<VQMessageObject>& message);
-  // The receipt rule: settles the delivery receipt with that id. True when it named a message
-  // awaiting its receipt (or a read notice), false when it matched nothing.
-  bool didReceiveReceipt(const QString& receiptId);
+  // The receipt rule: settles the delivery receipt with that id, when it comes from the peer (or
+  // the room) the message went to. True when it named a message awaiting its receipt (or a read
+  // notice), false when it matched nothing or came from anyone else.
+  bool didReceiveReceipt(const QString& receiptId, const QString& from);
   // A received message stanza: a receipt reply is used only as one.
   void didReceiveMessage(const QXmppMessage& stanza);
 
@@ -180,6 +181,10 @@ class VQXMPP : public QObject, public VQMessageSender, public VQSessionControl, 
   void didReceiveStreamError();
   void didReceiveSubscriptionRequest(const QString& bareJid);
   void willSecure();
+  // Why the link went: the first cause seen is kept and logged once when the stream reports it
+  // disconnected.
+  void noteDropCause(const QString& cause);
+  void logDropCause();
   void onPingReplied();
   void onPingTimedOut();
   // The friend-protocol follow-up of a delivered message of mine.
@@ -187,6 +192,7 @@ class VQXMPP : public QObject, public VQMessageSender, public VQSessionControl, 
   void sendStanza(const std::shared_ptr<VQMessageObject>& message, const QString& to, bool group,
                   bool requestReceipt);
   void filePending(const std::shared_ptr<VQMessageObject>& message);
+  bool isReceiptFromAddressee(const VQMessageObject& message, const QString& from) const;
 
   // set up once, from the configuration of that moment
   bool streamSetUp_ = false;
@@ -205,6 +211,7 @@ class VQXMPP : public QObject, public VQMessageSender, public VQSessionControl, 
   QString password_;
   QString domain_;  // of the own address of the current attempt
   int pingTimeoutCount_ = 0;
+  QString dropCause_;
   bool isEncryptAll_ = false;
   bool isReconnect_ = true;
   // Set by a refused authentication: no retry is armed until the next explicit login().

@@ -182,6 +182,12 @@ TEST_F(ContactRows, ListQueriesSelectAndOrderTheirRows) {
   EXPECT_EQ(ids(q.fetchAllPayFromLocal()), QStringList({"30000003"}));
   EXPECT_EQ(ids(q.fetchFriendsFromLocalWhereLike("30000002")), QStringList({"30000002"}));
   EXPECT_TRUE(q.fetchFriendsFromLocalWhereLike("' OR 1=1 --").empty());
+  // A typed wildcard matches only itself: no nickname holds one.
+  for (const char* wildcard : {"%", "_", "\\"}) {
+    EXPECT_TRUE(q.fetchFriendsFromLocalWhereLike(wildcard).empty()) << wildcard;
+    EXPECT_TRUE(q.fetchBlackFromLocalWhereLike(wildcard).empty()) << wildcard;
+  }
+  EXPECT_EQ(ids(q.fetchBlackFromLocalWhereLike("30000004")), QStringList({"30000004"}));
   EXPECT_EQ(VQUserObject::getUserNameWithUserId("30000003"), "name 30000003");
   EXPECT_TRUE(VQUserObject::getUserNameWithUserId("nobody").isNull());
   EXPECT_EQ(q.getUserById("nobody"), nullptr);

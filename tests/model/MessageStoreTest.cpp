@@ -536,6 +536,23 @@ TEST_F(MessageStore, HistoryImportStoresVisibleItemsAsRead) {
   EXPECT_TRUE(room[0]->getIsGroup());
 }
 
+TEST_F(MessageStore, SearchedTextsOwnWildcardsMatchOnlyThemselves) {
+  const auto handle = VQMessageObject::sharedInstance();
+  for (const char* text : {"50% off", "500 off", "a_b", "axb", "back\\slash"}) {
+    clock_.advance(1);
+    ASSERT_TRUE(message(kPeer, kMe, 1, text)->insert());
+  }
+  struct Search {
+    const char* text;
+    QStringList found;
+  } searches[] = {{"0%", {"50% off"}}, {"a_b", {"a_b"}}, {"%", {"50% off"}}, {"k\\s", {"back\\slash"}}};
+  for (const Search& q : searches) {
+    QStringList contents;
+    for (const auto& m : handle->fetchSearchMessageWithUserId(kPeer, q.text)) contents << m->content();
+    EXPECT_EQ(contents, q.found) << q.text;
+  }
+}
+
 TEST_F(MessageStore, OfferedQueries) {
   for (const char* text : {"apple pie", "banana", "pineapple"}) {
     clock_.advance(1);

@@ -225,6 +225,8 @@ TEST_F(Rooms, MemberTableOperations) {
   ASSERT_EQ(byRole.size(), 2u);
   EXPECT_EQ(byRole[0]->userId, 30000001);  // role 2 before role 3
   EXPECT_EQ(memberData::searchMemberByFilter("in ro", room).size(), 1u);
+  EXPECT_TRUE(memberData::searchMemberByFilter("%", room).empty());  // a typed wildcard matches only itself
+  EXPECT_TRUE(memberData::searchMemberByFilter("_", room).empty());
   EXPECT_EQ(a.searchMemberByName("Ann")->userId, 30000001);
 
   a.cardName = QStringLiteral("Annie");

@@ -36,16 +36,16 @@ bool VideoClip::write(const QString& path) const {
   const QByteArray file = path.toUtf8();
   AVFormatContext* out = nullptr;
   if (avformat_alloc_output_context2(&out, nullptr, "mp4", file.constData()) < 0) return false;
-  const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+  const AVCodec* encoder = avcodec_find_encoder(motionJpeg ? AV_CODEC_ID_MJPEG : AV_CODEC_ID_MPEG4);
   AVStream* stream = encoder ? avformat_new_stream(out, nullptr) : nullptr;
   AVCodecContext* codec = encoder ? avcodec_alloc_context3(encoder) : nullptr;
   AVFrame* frame = av_frame_alloc();
   AVPacket* packet = av_packet_alloc();
   bool ok = stream && codec && frame && packet;
   if (ok) {
-    codec->width = kWidth;
-    codec->height = kHeight;
-    codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    codec->width = width;
+    codec->height = height;
+    codec->pix_fmt = motionJpeg ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
     codec->time_base = AVRational{1, 10};
     codec->framerate = AVRational{10, 1};
     codec->gop_size = 10;
@@ -67,8 +67,8 @@ bool VideoClip::write(const QString& path) const {
   av_dict_free(&options);
   if (ok) {
     frame->format = codec->pix_fmt;
-    frame->width = kWidth;
-    frame->height = kHeight;
+    frame->width = width;
+    frame->height = height;
     ok = av_frame_get_buffer(frame, 0) >= 0;
   }
   const int frames = static_cast<int>(std::lround(seconds * 10));
@@ -76,11 +76,11 @@ bool VideoClip::write(const QString& path) const {
     ok = av_frame_make_writable(frame) >= 0;
     uint8_t y, u, v;
     yuv(i < std::lround(colourSwitch * 10) ? kBefore : kAfter, y, u, v);
-    for (int row = 0; ok && row < kHeight; ++row) {
-      memset(frame->data[0] + row * frame->linesize[0], y, kWidth);
-      if (row < kHeight / 2) {
-        memset(frame->data[1] + row * frame->linesize[1], u, kWidth / 2);
-        memset(frame->data[2] + row * frame->linesize[2], v, kWidth / 2);
+    for (int row = 0; ok && row < height; ++row) {
+      memset(frame->data[0] + row * frame->linesize[0], y, width);
+      if (row < height / 2) {
+        memset(frame->data[1] + row * frame->linesize[1], u, width / 2);
+        memset(frame->data[2] + row * frame->linesize[2], v, width / 2);
       }
     }
     frame->pts = i;

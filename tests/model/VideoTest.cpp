@@ -14,9 +14,11 @@
 
 #include "VQFileInfo.h"
 #include "VQFileLayout.h"
+#include "VQImageDecoder.h"
 #include "VQLog.h"
 #include "VQPaths.h"
 #include "VQUserDefaults.h"
+#include "VQVideoProbe.h"
 #include "VideoClip.h"
 
 namespace {
@@ -214,4 +216,32 @@ TEST_F(Video, OnlyHttpAndHttpsAddressesAreFetched) {
   });
   EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
   EXPECT_TRUE(result.isNull());
+}
+
+TEST_F(Video, FramesBeyondThePictureLimitsAreNotConverted) {
+  VideoClip wide;
+  wide.motionJpeg = true;
+  wide.width = VQImageDecoder::kMaxSide + 16;
+  wide.height = 16;
+  wide.seconds = 0.3;
+  VideoClip fits = wide;
+  fits.width = VQImageDecoder::kMaxSide;
+  QString error;
+  EXPECT_TRUE(VQVideoProbe::frameAt(clip("wide.mp4", wide), 0, &error).isNull());
+  EXPECT_TRUE(error.contains(QString::number(wide.width))) << error.toStdString();
+  EXPECT_EQ(VQVideoProbe::frameAt(clip("fits.mp4", fits), 0).width(), VQImageDecoder::kMaxSide);
+}
+
+TEST_F(Video, AWebAddressThatNeverAnswersGivesUpAtTheTimeLimit) {
+  // Connections wait in the listen queue and never hear a byte back.
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  silent.pauseAccepting();
+  VQVideoProbe::setWebTimeLimitMs(300);
+  QString error;
+  const QString url = QStringLiteral("http://127.0.0.1:%1/clip.mp4").arg(silent.serverPort());
+  EXPECT_TRUE(VQVideoProbe::frameAt(url, 0, &error).isNull());
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_FALSE(VQVideoProbe::durationMicroseconds(url).has_value());
+  VQVideoProbe::setWebTimeLimitMs(0);
 }

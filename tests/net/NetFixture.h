@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "FakeApiServer.h"
+#include "LogCapture.h"
 #include "RecordingDoubles.h"
 #include "VQClock.h"
 #include "VQConnection.h"
@@ -19,17 +20,6 @@
 #include "VQLog.h"
 #include "VQScheduler.h"
 #include "versionManage.h"
-
-// Every log line while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    VQLog::setSink([this](const QString& line) { lines << line; });
-  }
-  ~LogCapture() { VQLog::setSink(nullptr); }
-  QString text() const { return lines.join(QLatin1Char('\n')); }
-  QStringList lines;
-};
 
 // Records how requests ended.
 class RecordingConnectionDelegate : public VQConnectionDelegate {

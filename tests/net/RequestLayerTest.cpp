@@ -8,6 +8,7 @@
 #include "Sentinel.h"
 #include "NetFixture.h"
 #include "VQConnection.h"
+#include "VQDownloadLimit.h"
 #include "VQPaths.h"
 
 namespace {
@@ -278,4 +279,36 @@ TEST_F(RequestLayer, StopCancelsOnlyThatRequestAndNoCallbackFollows) {
   ASSERT_TRUE(settleQueuedEvents());
   EXPECT_EQ(ends.ends(), 0);
   EXPECT_FALSE(a->isRunning());
+}
+
+TEST_F(RequestLayer, DownloadsBeyondTheirKindsLimitAreStoppedWhileTheyArrive) {
+  struct Case {
+    const char* name;
+    QString path;
+    qint64 bytes;
+    bool chunked;  // no length announced: only the bytes so far tell
+    bool ok;
+  };
+  const qint64 voice = VQDownloadLimit::kVoiceBytes;
+  const std::vector<Case> cases = {
+      {"a voice clip at its limit", "v/at.amr", voice, false, true},
+      {"a voice clip over its limit", "v/over.amr", voice + 1, false, false},
+      {"a voice clip over its limit, length unknown", "v/chunked.amr", voice + 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeApiScript answer = FakeApiScript::raw(QByteArray(int(c.bytes), 'a'), "audio/amr");
+    answer.chunked = c.chunked;
+    api.script(c.path, answer);
+    RecordingConnectionDelegate got;
+    auto r = request(api.mediaUrl() + c.path, api.mediaUrl() + c.path);
+    r->setDelegate(&got);
+    r->go();
+    ASSERT_TRUE(waitFor([&] { return got.ends() == 1; }, 20000));
+    EXPECT_EQ(got.successes, c.ok ? 1 : 0);
+    EXPECT_EQ(r->responseBytes().size(), c.ok ? c.bytes : 0);
+    if (!c.ok) {
+      EXPECT_TRUE(r->error().description.contains(QString::number(voice)));
+    }
+  }
 }

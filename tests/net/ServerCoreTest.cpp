@@ -1,4 +1,5 @@
 #include <QBuffer>
+#include <QThreadPool>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include "VQMessageObject.h"
 #include "VQNotificationNames.h"
 #include "VQPaths.h"
+#include "VQImageDecoder.h"
 #include "VQServer.h"
 #include "VQUserDefaults.h"
 
@@ -273,6 +275,39 @@ TEST_F(ServerCore, DownloadedImageIsSavedUnderAHashOfItsAddressAndShown) {
   ASSERT_TRUE(waitFor([&] { return server.arrayConnections().empty(); }));
   EXPECT_FALSE(QFile::exists(VQServer::imagePathForAddress(api.mediaUrl() + "t/7/bad.jpg")));
   EXPECT_TRUE(bad.pixmap(Qt::ReturnByValue).isNull());
+}
+
+TEST_F(ServerCore, DownloadedPicturesBeyondTheSizeLimitsAreNeitherDecodedNorKept) {
+  // Cheap to send and to decode, yet wider than any picture the client takes.
+  api.script("o/7/wide.png", FakeApiScript::raw(png(VQImageDecoder::kMaxSide + 1, 1), "image/png"));
+  api.script("o/7/fine.png", FakeApiScript::raw(png(VQImageDecoder::kMaxSide, 1), "image/png"));
+  QLabel wide, fine;
+  server.addTask(api.mediaUrl() + "o/7/wide.png", QString(), &wide);
+  server.addTask(api.mediaUrl() + "o/7/fine.png", QString(), &fine);
+  ASSERT_TRUE(waitFor([&] { return server.arrayConnections().empty() && !fine.pixmap(Qt::ReturnByValue).isNull(); }));
+  EXPECT_TRUE(wide.pixmap(Qt::ReturnByValue).isNull());
+  EXPECT_FALSE(QFile::exists(VQServer::imagePathForAddress(api.mediaUrl() + "o/7/wide.png")));
+  EXPECT_TRUE(QFile::exists(VQServer::imagePathForAddress(api.mediaUrl() + "o/7/fine.png")));
+}
+
+TEST_F(ServerCore, LargePicturesAreDecodedOffTheCallersThreadAndSmallOnesAtOnce) {
+  QObject context;
+  std::optional<QImage> small, large;
+  VQImageDecoder::decodeLater(png(8, 8), &context, [&](const QImage& i) { small = i; });
+  EXPECT_TRUE(small.has_value()) << "a small picture is not worth a thread";
+  VQImageDecoder::decodeLater(png(2000, 2000), &context, [&](const QImage& i) { large = i; });
+  EXPECT_FALSE(large.has_value());
+  ASSERT_TRUE(waitFor([&] { return large.has_value(); }, 20000));
+  EXPECT_EQ(large->size(), QSize(2000, 2000));
+  // A context gone before the picture is ready hears nothing.
+  bool heard = false;
+  {
+    QObject gone;
+    VQImageDecoder::decodeLater(png(2000, 2000), &gone, [&](const QImage&) { heard = true; });
+  }
+  QThreadPool::globalInstance()->waitForDone();
+  ASSERT_TRUE(settleQueuedEvents());
+  EXPECT_FALSE(heard);
 }
 
 TEST_F(ServerCore, SavedMediaNamesStayInsideTheirFolderWhateverTheAddress) {

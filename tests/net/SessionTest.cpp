@@ -35,9 +35,34 @@ class RecordingImageCache : public VQImageCache {
 // A Secret Service that does not work: nothing can be kept.
 class BrokenCredentialStore : public VQCredentialStore {
  public:
-  bool writeItem(const QString&, const QString&) override { return false; }
-  std::optional<QString> readItem(const QString&) override { return std::nullopt; }
-  bool removeItem(const QString&) override { return false; }
+  void read(const QString&, ReadDone done) override { done(std::nullopt); }
+  void write(const QString&, const QString&, WriteDone done) override {
+    if (done) done(false);
+  }
+  void remove(const QString&, WriteDone done) override {
+    if (done) done(false);
+  }
+};
+
+// A store that answers only when the test lets it, as a slow Secret Service does.
+class SlowCredentialStore : public VQCredentialStore {
+ public:
+  void read(const QString& name, ReadDone done) override {
+    held.push_back([this, name, done] { backing.read(name, done); });
+  }
+  void write(const QString& name, const QString& secret, WriteDone done) override {
+    held.push_back([this, name, secret, done] { backing.write(name, secret, done); });
+  }
+  void remove(const QString& name, WriteDone done) override {
+    held.push_back([this, name, done] { backing.remove(name, done); });
+  }
+  void answer() {
+    auto now = std::move(held);
+    held.clear();
+    for (auto& a : now) a();
+  }
+  VQMemoryCredentialStore backing;
+  std::vector<std::function<void()>> held;
 };
 
 QString settingsText() {
@@ -230,9 +255,9 @@ TEST_F(Session, FirstLaunchWithNoSavedAccountDoesNotAskTheCredentialStore) {
   // Asking would start the Secret Service client on every first launch for nothing.
   struct CountingStore : VQMemoryCredentialStore {
     int reads = 0;
-    std::optional<QString> readItem(const QString& name) override {
+    void read(const QString& name, ReadDone done) override {
       ++reads;
-      return VQMemoryCredentialStore::readItem(name);
+      VQMemoryCredentialStore::read(name, std::move(done));
     }
   } counting;
   VQCredentialStore::setCurrent(&counting);
@@ -339,4 +364,35 @@ TEST_F(Session, AvatarAddressesTable) {
   server->delHeadImage("1234567");
   EXPECT_EQ(cache.removed, QList<QUrl>({QUrl("https://avatar.example/avatar/t/4567/1234567.jpg"),
                                         QUrl("https://avatar.example/avatar/o/4567/1234567.jpg")}));
+}
+
+TEST_F(Session, SavedSecretsArriveWhenTheStoreAnswersAndNeverOverwriteANewerSignIn) {
+  VQUserDefaults::standard().setObject(VQDefaultsKey::myUserLoginName, "13800000001");  // an account is saved
+  SlowCredentialStore slow;
+  slow.backing.writeItem(VQServer::kMyUserPassword, "old-pass");
+  slow.backing.writeItem(VQServer::kMyToken, "old-token");
+  VQCredentialStore::setCurrent(&slow);
+
+  // Nobody waits: the server is made at once, the secrets follow.
+  auto restarted = std::make_unique<VQServer>();
+  int told = 0;
+  restarted->whenSavedSessionRead(nullptr, [&] { ++told; });
+  EXPECT_FALSE(restarted->savedSessionRead());
+  EXPECT_TRUE(restarted->myself()->password.isEmpty());
+  slow.answer();
+  EXPECT_TRUE(restarted->savedSessionRead());
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(restarted->myself()->password, "old-pass");
+  EXPECT_EQ(restarted->access_token(), "old-token");
+
+  // A sign-in that completes before the store answered keeps what it saved.
+  server = std::make_unique<VQServer>();
+  signIn(typedUser("13800000001", "s3cret-pass"));
+  ASSERT_TRUE(server->isLogin());
+  const QString token = server->access_token();
+  slow.answer();
+  EXPECT_EQ(server->myself()->password, "s3cret-pass");
+  EXPECT_EQ(server->access_token(), token);
+  EXPECT_EQ(slow.backing.readItem(VQServer::kMyUserPassword).value_or(""), "s3cret-pass");
+  VQCredentialStore::setCurrent(&credentials);
 }

@@ -61,6 +61,16 @@ TEST(Log, MaskSecretsTable) {
   for (const auto& c : cases) EXPECT_EQ(VQLog::maskSecrets(c.in), c.out) << c.in.toStdString();
 }
 
+TEST(Log, TheHandlerMasksEveryLineBeforeAnyoneSeesIt) {
+  QStringList lines;
+  VQLog::setSink([&](const QString& l) { lines << l; });
+  qInfo().noquote() << "urlStr = http://h/user/login?&password=pass word&access_token=tok&areaCode=86";
+  qWarning().noquote() << R"(answer {"access_token":"tok-2"})";
+  VQLog::setSink(nullptr);
+  EXPECT_EQ(lines, QStringList({"urlStr = http://h/user/login?&password=******&access_token=******&areaCode=86",
+                                R"(answer {"access_token":"******"})"}));
+}
+
 TEST(Log, SinkSeesEveryLine) {
   QStringList lines;
   VQLog::setSink([&](const QString& l) { lines << l; });

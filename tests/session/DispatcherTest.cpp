@@ -10,10 +10,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUuid>
 #include <QXmppClient.h>
 #include <QXmppUtils.h>
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
 
+#include "DESUtil.h"
+#include "LogCapture.h"
 #include "NotificationSpy.h"
 #include "SentStanzas.h"
 #include "SessionTestBase.h"
@@ -25,12 +30,14 @@
 #include "VQMessageObject.h"
 #include "VQNewMessageBurst.h"
 #include "VQNotificationNames.h"
+#include "VQRoomObject.h"
 #include "VQRoomPool.h"
 #include "VQUserDb.h"
 #include "VQUserDefaults.h"
 #include "VQUserObject.h"
 #include "VQXMPP.h"
 #include "md5.h"
+#include "memberData.h"
 
 namespace {
 const QString kMeBare = QStringLiteral("10001@im.test");
@@ -89,6 +96,17 @@ class DispatcherTest : public SessionTestBase {
     row.userId = room;
     row.userNickname = "Team";
     ASSERT_TRUE(row.insertRoom());
+  }
+  QString addressOf(const QString& room) const { return room + "@muc." + prosody->domain(); }
+  // A room of bob's, saved as one of ours and joined; null (with a failure) when the join fails.
+  VQRoomPtr joinedRoomWithBob(const QString& room) {
+    roomWithBob(room, addressOf(room));
+    VQRoomPtr joined = session().roomPool()->joinRoom(room, "Team", true);
+    if (!waitFor([&] { return joined->isConnected(); })) {
+      ADD_FAILURE() << "the room was not joined";
+      return nullptr;
+    }
+    return joined;
   }
   static VQUserPtr contact(const QString& id) { return VQUserObject::sharedInstance()->getUserById(id); }
   // A message of mine to bob, stored as the chat window stores it.
@@ -369,10 +387,9 @@ TEST_F(DispatcherTest, TypingInAChatOnlyPosts) {
 TEST_F(DispatcherTest, RoomMessagesAreStoredUnansweredAndA904NamingMeRemovesTheRoom) {
   startOnline();
   const QString room = newId();
-  const QString roomAddress = room + "@muc." + prosody->domain();
-  ASSERT_NO_FATAL_FAILURE(roomWithBob(room, roomAddress));
-  VQRoomPtr joined = session().roomPool()->joinRoom(room, "Team", true);
-  ASSERT_TRUE(waitFor([&] { return joined->isConnected(); }));
+  const QString roomAddress = addressOf(room);
+  const VQRoomPtr joined = joinedRoomWithBob(room);
+  ASSERT_TRUE(joined);
 
   const QString text = bob->sendGroupchat(roomAddress, json(textBody("hi all")));
   // A room member who claims to be someone else.
@@ -483,4 +500,204 @@ TEST_F(DispatcherTest, OfflineFloodAtLoginIsHeldBackAndEndsWithOneRefreshAfterTh
   const QString live = bob->sendChat(kMeBare, json(textBody("back again")));
   ASSERT_TRUE(waitFor([&] { return spy.count(VQNote::xmppNewMsgNotifaction) == 1; }));
   EXPECT_EQ(spy.objects<VQMessagePtr>(VQNote::xmppNewMsgNotifaction).front()->messageId(), live);
+}
+
+TEST_F(DispatcherTest, OneToOneMessagesStayInTheConversationOfTheirAddresses) {
+  startOnline();
+  const QString room = newId();
+  struct Case {
+    const char* name;
+    QJsonObject extra;
+  };
+  const std::vector<Case> cases = {
+      {"toUserId names carol", {{"toUserId", kCarol}}},
+      {"toUserId names a room", {{"toUserId", room}}},
+      {"toUserId names a room and the body says group", {{"toUserId", room}, {"isGroup", 1}}},
+  };
+  QStringList ids;
+  for (const Case& c : cases) {
+    QJsonObject body = textBody(QString::fromLatin1(c.name));
+    for (auto it = c.extra.begin(); it != c.extra.end(); ++it) body.insert(it.key(), it.value());
+    ids << bob->sendChat(kMeBare, json(body));
+  }
+  ASSERT_TRUE(settled(*bob));
+  for (int i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(cases[size_t(i)].name);
+    const VQMessagePtr got = stored(kPeer, ids[i]);
+    ASSERT_TRUE(got) << "bob's message is in bob's conversation";
+    EXPECT_EQ(got->toUserId(), kMe);
+    EXPECT_EQ(got->fromUserId(), kPeer);
+    EXPECT_FALSE(stored(kCarol, ids[i]));
+    EXPECT_FALSE(stored(room, ids[i]));
+  }
+}
+
+TEST_F(DispatcherTest, RoomControlCountsOnlyFromTheRoomItNamesOrOneToOneFromItsOwner) {
+  startOnline();
+  const QString room = newId();
+  const QString roomAddress = addressOf(room);
+  const VQRoomPtr joined = joinedRoomWithBob(room);
+  ASSERT_TRUE(joined);
+  // Another room of ours, with bob a plain member of it, and a conversation with carol.
+  const QString other = newId();
+  VQUserObject otherRow;
+  otherRow.userId = other;
+  otherRow.userNickname = "Other";
+  otherRow.roomId = "server-room-2";
+  ASSERT_TRUE(otherRow.insertRoom());
+  memberData bobInOther;
+  bobInOther.userId = kPeer.toLongLong();
+  bobInOther.role = VQMemberRole::kMember;
+  bobInOther.roomId = "server-room-2";
+  ASSERT_TRUE(bobInOther.insert());
+  VQUserObject carolRow;
+  carolRow.userId = kCarol;
+  carolRow.userNickname = "Carol";
+  ASSERT_TRUE(carolRow.insert());
+  auto withCarol = myStoredMessage(VQMessageType::kText, false);
+  withCarol->setMessageId(newId());
+  withCarol->setToUserId(kCarol);
+  ASSERT_TRUE(withCarol->insert());
+
+  auto control = [](int type, const QString& objectId, const QString& to = QString()) {
+    QJsonObject o{{"type", type}, {"fromUserId", kPeer}, {"fromUserName", "Bob"}, {"objectId", objectId},
+                  {"content", "Renamed"}, {"toUserName", "Me"}};
+    if (!to.isEmpty()) o.insert("toUserId", to);
+    return json(o);
+  };
+  // One-to-one from a plain member, and through one room about another room or a person.
+  const QString renameByMember = bob->sendChat(kMeBare, control(902, other));
+  const QString removeFromCarol = bob->sendChat(kMeBare, control(904, kCarol, kMe));
+  ASSERT_TRUE(settled(*bob));
+  const QString renameOtherHere = bob->sendGroupchat(roomAddress, control(902, other));
+  const QString removeCarolHere = bob->sendGroupchat(roomAddress, control(904, kCarol, kMe));
+  const QString renameHere = bob->sendGroupchat(roomAddress, control(902, room));
+  ASSERT_TRUE(waitFor([&] { return stored(room, renameHere) != nullptr; }));
+
+  EXPECT_EQ(spy.count(VQNote::xmppRoomNotifaction), 1) << "only the room's own control message counts";
+  for (const QString& id : {renameByMember, renameOtherHere}) EXPECT_FALSE(stored(other, id));
+  for (const QString& id : {removeFromCarol, removeCarolHere}) EXPECT_FALSE(stored(kCarol, id));
+  EXPECT_TRUE(contact(kCarol)) << "no room message removes a person";
+  EXPECT_TRUE(stored(kCarol, withCarol->messageId())) << "nor the conversation with them";
+  EXPECT_TRUE(contact(other));
+
+  // The owner of the other room may speak for it one-to-one.
+  bobInOther.role = VQMemberRole::kOwner;
+  ASSERT_TRUE(bobInOther.update());
+  const QString renameByOwner = bob->sendChat(kMeBare, control(902, other));
+  ASSERT_TRUE(settled(*bob));
+  EXPECT_TRUE(stored(other, renameByOwner));
+  EXPECT_EQ(spy.count(VQNote::xmppRoomNotifaction), 2);
+}
+
+TEST_F(DispatcherTest, RoomSenderIsTheUserBehindTheOccupantNotItsNick) {
+  startOnline();
+  const QString room = newId();
+  const QString roomAddress = addressOf(room);
+  // Our room, made and configured by us.
+  VQRoomPtr made = session().roomPool()->createRoom(room, "Team");
+  ASSERT_TRUE(waitFor([&] { return made->isConnected(); }));
+  VQUserObject row;
+  row.userId = room;
+  row.userNickname = "Team";
+  ASSERT_TRUE(row.insertRoom());
+
+  // The room stays locked until the server has taken our configuration.
+  ASSERT_TRUE(waitFor([&] { return bob->joinRoom(roomAddress, kPeer, 0, 500); }));
+  ASSERT_TRUE(waitFor([&] { return !made->realJidOf(kPeer).isEmpty(); }));
+  const QString real = bob->sendGroupchat(roomAddress, json(textBody("the real bob")));
+  ASSERT_TRUE(waitFor([&] { return stored(room, real) != nullptr; }));
+
+  // Bob goes away; carol takes his nick and speaks in his name.
+  ASSERT_TRUE(bob->sendRaw(QStringLiteral("<presence type='unavailable' to='%1/%2'/>").arg(roomAddress, kPeer)));
+  ASSERT_TRUE(waitFor([&] { return !made->hasOccupant(kPeer); }));
+  auto carol = peer(kCarol);
+  ASSERT_TRUE(carol);
+  ASSERT_TRUE(carol->joinRoom(roomAddress, kPeer));
+  const QString impostor = carol->sendGroupchat(roomAddress, json(textBody("I am bob")));
+  // Bob is back under another nick: his address still says who he is.
+  ASSERT_TRUE(bob->joinRoom(roomAddress, QStringLiteral("bobby")));
+  const QString again = bob->sendGroupchat(roomAddress, json(textBody("bob again")));
+  ASSERT_TRUE(waitFor([&] { return stored(room, again) != nullptr; }));
+  EXPECT_FALSE(stored(room, impostor));
+  EXPECT_EQ(stored(room, again)->fromUserId(), kPeer);
+}
+
+TEST_F(DispatcherTest, RoomWithoutRealAddressesKeepsTheNickRuleAndSaysSoOnce) {
+  startOnline();
+  const QString room = newId();
+  const QString roomAddress = addressOf(room);
+  LogCapture log;
+  const VQRoomPtr joined = joinedRoomWithBob(room);  // bob's room: addresses for moderators only
+  ASSERT_TRUE(joined);
+  EXPECT_FALSE(joined->showsRealJids());
+  const QString first = bob->sendGroupchat(roomAddress, json(textBody("one")));
+  const QString second = bob->sendGroupchat(roomAddress, json(textBody("two")));
+  ASSERT_TRUE(waitFor([&] { return stored(room, second) != nullptr; }));
+  EXPECT_TRUE(stored(room, first));
+  EXPECT_EQ(log.count(QStringLiteral("does not show real addresses")), 1) << log.text().toStdString();
+}
+
+TEST_F(DispatcherTest, BodiesThatDoNotDecipherRaiseNoSocketError) {
+  startOnline();
+  LogCapture log;
+  const double sent = 1700000000.0;
+  QStringList good;
+  QStringList bad;
+  for (int i = 0; i < 3; ++i) {
+    QJsonObject broken = textBody(QStringLiteral("QUJDREVGR0hJSktM"));  // 12 bytes: no whole block
+    broken.insert("isEncrypt", 1);
+    bad << bob->sendChat(kMeBare, json(broken));
+    const QString id = newId();
+    QJsonObject fine = textBody(DESUtil::encrypt(QStringLiteral("secret %1").arg(i), 0, DESUtil::messageKey(sent, id)));
+    fine.insert("isEncrypt", 1);
+    fine.insert("timeSend", sent);
+    fine.insert("messageId", id);
+    good << bob->sendChat(kMeBare, json(fine), true, id);
+  }
+  ASSERT_TRUE(settled(*bob));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(stored(kPeer, good[i]));
+    EXPECT_EQ(stored(kPeer, good[i])->content(), QStringLiteral("secret %1").arg(i));
+    EXPECT_TRUE(stored(kPeer, bad[i])) << "kept as it came";
+  }
+  EXPECT_EQ(log.count(QStringLiteral("Socket error")), 0) << log.text().toStdString();
+  EXPECT_EQ(session().isLogined(), VQLoginStateOnline);
+}
+
+namespace {
+// Every statement SQLite runs on the database while it lives.
+class StatementTrace {
+ public:
+  explicit StatementTrace(SQLite::Database* db) : handle_(db ? db->getHandle() : nullptr) {
+    if (handle_) sqlite3_trace_v2(handle_, SQLITE_TRACE_STMT, &StatementTrace::record, this);
+  }
+  ~StatementTrace() {
+    if (handle_) sqlite3_trace_v2(handle_, 0, nullptr, nullptr);
+  }
+  QStringList statements;
+
+ private:
+  static int record(unsigned, void* self, void*, void* sql) {
+    static_cast<StatementTrace*>(self)->statements << QString::fromUtf8(static_cast<const char*>(sql));
+    return 0;
+  }
+  sqlite3* handle_;
+};
+}  // namespace
+
+TEST_F(DispatcherTest, ReadNoticeLooksUpTheReadMessageByItsIdAlone) {
+  startOnline();
+  for (int i = 0; i < 3; ++i) myStoredMessage(VQMessageType::kText, false);
+  const auto image = myStoredMessage(VQMessageType::kImage, true);
+  QStringList reads;
+  {
+    StatementTrace trace(VQUserDb::currentDb());
+    bob->sendChat(kMeBare, json({{"type", 26}, {"content", image->messageId()}, {"fromUserId", kPeer}}));
+    ASSERT_TRUE(settled(*bob));
+    reads = trace.statements.filter(QRegularExpression(QStringLiteral("^SELECT .*msg_%1").arg(kPeer)));
+  }
+  EXPECT_FALSE(stored(kPeer, image->messageId())) << "the read-and-delete image went";
+  ASSERT_FALSE(reads.isEmpty());
+  for (const QString& sql : reads) EXPECT_TRUE(sql.contains("messageId=?")) << sql.toStdString();
 }

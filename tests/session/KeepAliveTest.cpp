@@ -3,6 +3,7 @@
 
 #include <QXmppClient.h>
 
+#include "LogCapture.h"
 #include "Sentinel.h"
 #include "SessionTestBase.h"
 #include "VQKeepAlive.h"
@@ -66,6 +67,7 @@ TEST_F(KeepAliveTest, PingAfterTheIdleTimeIsAnsweredAndKeepsTheSession) {
 
 TEST_F(KeepAliveTest, FrozenLinkGivesTwoTimeoutsAndADisconnection) {
   startThroughProxy();
+  LogCapture log;
   loginPosts.clear();
   missNextPing();
   EXPECT_EQ(session().pingTimeoutCount(), 1);
@@ -79,6 +81,19 @@ TEST_F(KeepAliveTest, FrozenLinkGivesTwoTimeoutsAndADisconnection) {
   ASSERT_TRUE(waitForState(VQLoginStateOffline));
   EXPECT_EQ(loginPosts.front(), VQLoginStateOffline);
   EXPECT_TRUE(scheduler.isPending(session().reconnectTimer())) << "a lost link is retried";
+  // Why it went, said once.
+  EXPECT_EQ(log.count(QStringLiteral("the link was dropped")), 1) << log.text().toStdString();
+  EXPECT_EQ(log.count(QStringLiteral("the link was dropped: ping time-out")), 1);
+}
+
+TEST_F(KeepAliveTest, ALinkTheServerSideClosesSaysSoOnce) {
+  startThroughProxy();
+  LogCapture log;
+  proxy->cutAll();
+  ASSERT_TRUE(waitForState(VQLoginStateOffline));
+  ASSERT_TRUE(waitFor([&] { return log.count(QStringLiteral("the link was dropped")) > 0; }));
+  EXPECT_EQ(log.count(QStringLiteral("the link was dropped")), 1) << log.text().toStdString();
+  EXPECT_EQ(log.count(QStringLiteral("ping time-out")), 0);
 }
 
 TEST_F(KeepAliveTest, OneTimeoutThenAReplyDoesNotDisconnect) {

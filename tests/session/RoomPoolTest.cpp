@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QUuid>
 #include <QXmppMessage.h>
+#include <QXmppUtils.h>
 
 #include "FakeApiModel.h"
 #include "ProsodyFixture.h"
@@ -157,7 +158,8 @@ TEST_F(RoomPoolTest, NewRoomReportsCreatedBeforeJoinedAndIsOpenAndKeptWithTheCon
       {"muc#roomconfig_maxusers", "1000"},
       {"muc#roomconfig_changesubject", "1"},
       {"muc#roomconfig_publicroom", "1"},
-      {"muc#roomconfig_allowinvites", "1"}};
+      {"muc#roomconfig_allowinvites", "1"},
+      {"muc#roomconfig_whois", "anyone"}};
   EXPECT_EQ(formFields(forms[0]), expected);
   ASSERT_TRUE(answeredWithResult(forms[0].attribute("id"))) << "the server refused the room's configuration";
 
@@ -165,6 +167,11 @@ TEST_F(RoomPoolTest, NewRoomReportsCreatedBeforeJoinedAndIsOpenAndKeptWithTheCon
   auto bob = signedIn(kBob);
   ASSERT_TRUE(bob->joinRoom(address(jid), kBob)) << bob->errorString().toStdString();
   EXPECT_FALSE(madeTheRoom(*bob, occupant(jid, kBob)));
+  // Bob is no moderator, yet the room shows him who we are: senders are checked by address.
+  QString shownToBob;
+  for (const QXmppPresence& p : bob->presences())
+    if (p.from() == occupant(jid, kMe)) shownToBob = p.mucItem().jid();
+  EXPECT_EQ(QXmppUtils::jidToBareJid(shownToBob), kMe + "@" + prosody.domain());
 
   // Everybody gone, the room is still there for the next one.
   me->disconnectFromServer();
@@ -437,12 +444,16 @@ TEST_F(RoomPoolTest, JoiningAnExistingRoomAcceptsItAndForcesItPersistent) {
   ASSERT_FALSE(fields.isEmpty());
   EXPECT_EQ(fields[0], qMakePair(QStringLiteral("FORM_TYPE"), QStringLiteral("http://jabber.org/protocol/muc#roomconfig")));
   int persistent = 0;
-  for (const auto& f : fields)
+  QStringList whois;
+  for (const auto& f : fields) {
     if (f.first == "muc#roomconfig_persistentroom") {
       ++persistent;
       EXPECT_EQ(f.second, "1");
     }
+    if (f.first == "muc#roomconfig_whois") whois << f.second;
+  }
   EXPECT_EQ(persistent, 1);
+  EXPECT_EQ(whois, QStringList({"anyone"})) << "a room we own shows its occupants' addresses to all";
   ASSERT_TRUE(answeredWithResult(forms[0].attribute("id")));
   ASSERT_TRUE(answeredWithResult(forms[1].attribute("id")));
 

@@ -10,8 +10,11 @@
 #include "SessionTestBase.h"
 #include "VQMessageObject.h"
 #include "VQNotificationNames.h"
+#include "VQRoomObject.h"
+#include "VQRoomPool.h"
 #include "VQUserDefaults.h"
 #include "VQXMPP.h"
+#include "md5.h"
 
 namespace {
 const QString kOwnBare = QStringLiteral("10001@im.test");
@@ -246,6 +249,9 @@ TEST_F(SendingTest, RoomMessageReceiptSendsNoCopy) {
   auto watcher = peer(kMe, QStringLiteral("watch"));
   ASSERT_TRUE(watcher);
   const QString room = QStringLiteral("0123456789abcdef0123456789abcdef");
+  ASSERT_TRUE(bob->joinRoom(room + "@muc." + prosody->domain(), kPeer));
+  VQRoomPtr joined = session().roomPool()->joinRoom(room, "Team", true);
+  ASSERT_TRUE(waitFor([&] { return joined->isConnected(); }));
   auto m = std::make_shared<VQMessageObject>();
   m->setType(VQMessageType::kText);
   m->setContent(QStringLiteral("to the room"));
@@ -255,8 +261,7 @@ TEST_F(SendingTest, RoomMessageReceiptSendsNoCopy) {
   m->setIsSend(VQSendState::kSending);
   session().sendMessage(m, room);
   EXPECT_EQ(session().poolSend().count(m->messageId()), 1u);
-  // the receipt as the room would send it
-  sendReceipt(*bob, m->messageId());
+  // the room's own receipt (the service answers for the room)
   ASSERT_TRUE(waitFor([&] { return m->isSend() == VQSendState::kDelivered; }));
   ASSERT_TRUE(roundTrip(*watcher));
   EXPECT_EQ(received(*watcher, m->messageId()), 0);
@@ -288,4 +293,41 @@ TEST_F(SendingTest, ReceiptRequestIsAnsweredToTheSenderWithTheStanzaId) {
   ASSERT_TRUE(receipt);
   EXPECT_EQ(receipt->to(), bob->fullJid());
   EXPECT_FALSE(bob->waitForReceipt(notAsked, 300));
+}
+
+TEST_F(SendingTest, ReceiptsCountOnlyFromThePeerOrTheRoomTheMessageWentTo) {
+  startOnline();
+  ASSERT_TRUE(prosody->registerUser(QStringLiteral("10003"), md5(kPassword)));
+  auto carol = peer(QStringLiteral("10003"));
+  ASSERT_TRUE(carol);
+  bob->setAnswerReceipts(false);
+  // Once our receipt for p's own text is back, the session has handled what p sent before it.
+  auto settled = [&](XmppPeer& p) {
+    const QString id = p.sendChat(QStringLiteral("10001@im.test"), QStringLiteral("{\"type\":201}"));
+    return p.waitForReceipt(id).has_value();
+  };
+
+  auto toBob = storedText(QStringLiteral("for bob only"));
+  session().sendMessage(toBob, QString());
+  ASSERT_TRUE(bob->waitForMessage([&](const QXmppMessage& s) { return s.id() == toBob->messageId(); }));
+  auto toRoom = std::make_shared<VQMessageObject>();
+  toRoom->setType(VQMessageType::kText);
+  toRoom->setContent(QStringLiteral("to a room"));
+  toRoom->setFromUserId(kMe);
+  toRoom->setToUserId(QStringLiteral("0123456789abcdef0123456789abcdef"));
+  toRoom->setIsGroup(true);
+  toRoom->setIsSend(VQSendState::kSending);
+  session().sendMessage(toRoom, toRoom->toUserId());
+
+  sendReceipt(*carol, toBob->messageId());  // someone else's word for bob's receipt
+  sendReceipt(*bob, toRoom->messageId());   // a member's word, not the room's
+  ASSERT_TRUE(settled(*carol));
+  ASSERT_TRUE(settled(*bob));
+  EXPECT_EQ(toBob->isSend(), VQSendState::kSending);
+  EXPECT_EQ(toRoom->isSend(), VQSendState::kSending);
+  EXPECT_EQ(spy.count(VQNote::xmppReceiptNotifaction), 0);
+
+  sendReceipt(*bob, toBob->messageId());
+  ASSERT_TRUE(waitFor([&] { return toBob->isSend() == VQSendState::kDelivered; }));
+  EXPECT_EQ(storedIsSend(toBob->messageId()), VQSendState::kDelivered);
 }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDebug>
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
@@ -19,11 +20,9 @@ struct CipherFree {
 };
 }  // namespace
 
-// The module's entry points: C names, so that VQModule finds them by name.
-
-// Runs one whole CBC/PKCS7 pass; false when any step, the final block (padding) included, fails.
-extern "C" Q_DECL_EXPORT bool vqCipherRun(const char* algorithm, bool encipher, const QByteArray& key,
-                                          const QByteArray& iv, const QByteArray& input, QByteArray* result) {
+namespace {
+bool runOnce(const char* algorithm, bool encipher, const QByteArray& key, const QByteArray& iv,
+             const QByteArray& input, QByteArray* result) {
   std::unique_ptr<EVP_CIPHER, CipherFree> cipher(EVP_CIPHER_fetch(nullptr, algorithm, nullptr));
   if (!cipher) return false;
   if (key.size() != EVP_CIPHER_get_key_length(cipher.get()) || iv.size() != EVP_CIPHER_get_iv_length(cipher.get()))
@@ -45,6 +44,20 @@ extern "C" Q_DECL_EXPORT bool vqCipherRun(const char* algorithm, bool encipher, 
   *result = out;
   return true;
 }
+}  // namespace
+
+// The module's entry points: C names, so that VQModule finds them by name.
+
+// Runs one whole CBC/PKCS7 pass; false when any step, the final block (padding) included, fails.
+// A failed OpenSSL call leaves its reason on the thread's error queue, which the TLS socket of the
+// same thread reads as the cause of its next failure ("wrong final block length" as a read error):
+// every failure here takes its reasons off the queue again.
+extern "C" Q_DECL_EXPORT bool vqCipherRun(const char* algorithm, bool encipher, const QByteArray& key,
+                                          const QByteArray& iv, const QByteArray& input, QByteArray* result) {
+  const bool ok = runOnce(algorithm, encipher, key, iv, input, result);
+  if (!ok) ERR_clear_error();
+  return ok;
+}
 
 // Loads OpenSSL's legacy and default providers once; true when single DES can be used.
 extern "C" Q_DECL_EXPORT bool vqCipherLoadLegacyProvider() {
@@ -58,6 +71,7 @@ extern "C" Q_DECL_EXPORT bool vqCipherLoadLegacyProvider() {
     EVP_CIPHER* des = EVP_CIPHER_fetch(nullptr, "DES-CBC", nullptr);
     available = legacy && standard && des;
     EVP_CIPHER_free(des);
+    if (!available) ERR_clear_error();
   });
   return available;
 }

@@ -8,6 +8,7 @@
 #include <QTransform>
 #include <QUrl>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -47,8 +48,26 @@ struct PacketFree {
 };
 using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 
-// Opens the video with the protocols its kind allows; null with error set on failure.
-Input openInput(const QString& video, bool web, QString* error) {
+// What a probe may take: the time a web address may take, opening and reading included, and the
+// largest frame converted into a picture.
+struct Limits {
+  int webTimeMs;
+  int maxSide;
+  qint64 maxPixels;
+};
+
+// The end of one probe's time; FFmpeg asks it between its blocking steps.
+struct Deadline {
+  std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max();
+  static int passed(void* self) {
+    return std::chrono::steady_clock::now() >= static_cast<Deadline*>(self)->end ? 1 : 0;
+  }
+};
+
+// Opens the video with the protocols its kind allows; null with error set on failure. A web
+// address gets the time limit, counted from now, through deadline (which must outlive the input),
+// so that FFmpeg gives up on a silent server instead of waiting for ever.
+Input openInput(const QString& video, bool web, const Limits& limits, Deadline* deadline, QString* error) {
   QByteArray location;
   const char* protocols = nullptr;
   if (web) {
@@ -60,6 +79,7 @@ Input openInput(const QString& video, bool web, QString* error) {
     }
     location = url.toEncoded();
     protocols = "http,https,tcp,tls";
+    deadline->end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.webTimeMs);
   } else {
     if (video.isEmpty()) {
       setError(error, QStringLiteral("no video"));
@@ -70,7 +90,15 @@ Input openInput(const QString& video, bool web, QString* error) {
   }
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", protocols, 0);
-  AVFormatContext* raw = nullptr;
+  AVFormatContext* raw = avformat_alloc_context();
+  if (!raw) {
+    av_dict_free(&options);
+    setError(error, QStringLiteral("out of memory"));
+    return nullptr;
+  }
+  raw->interrupt_callback.callback = &Deadline::passed;
+  raw->interrupt_callback.opaque = deadline;
+  // On failure FFmpeg frees the context itself.
   const int rc = avformat_open_input(&raw, location.constData(), nullptr, &options);
   av_dict_free(&options);
   if (rc < 0) {
@@ -95,12 +123,20 @@ double displayRotation(const AVStream* stream) {
   return std::isnan(degrees) ? 0 : degrees;
 }
 
-QImage toImage(const AVFrame* frame) {
+// The frame as a picture; null when it is beyond the limits or a buffer cannot be had.
+QImage toImage(const AVFrame* frame, const Limits& limits) {
+  if (frame->width <= 0 || frame->height <= 0 || frame->width > limits.maxSide || frame->height > limits.maxSide ||
+      qint64(frame->width) * frame->height > limits.maxPixels)
+    return QImage();
   SwsContext* sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                    frame->width, frame->height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr,
                                    nullptr, nullptr);
   if (!sws) return QImage();
   QImage image(frame->width, frame->height, QImage::Format_RGB888);
+  if (image.isNull() || image.bytesPerLine() < 3LL * frame->width) {  // the allocation failed
+    sws_freeContext(sws);
+    return QImage();
+  }
   uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
   int dstStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
   sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
@@ -108,8 +144,9 @@ QImage toImage(const AVFrame* frame) {
   return image;
 }
 
-QImage frameAt(const QString& video, bool web, double seconds, QString* error) {
-  Input input = openInput(video, web, error);
+QImage frameAt(const QString& video, bool web, double seconds, const Limits& limits, QString* error) {
+  Deadline deadline;
+  Input input = openInput(video, web, limits, &deadline, error);
   if (!input) return QImage();
   const AVCodec* decoder = nullptr;
   const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
@@ -134,6 +171,10 @@ QImage frameAt(const QString& video, bool web, double seconds, QString* error) {
   std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
   std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
   std::unique_ptr<AVFrame, FrameFree> best(av_frame_alloc());
+  if (!packet || !frame || !best) {
+    setError(error, QStringLiteral("out of memory"));
+    return QImage();
+  }
   bool haveBest = false, reached = false, draining = false;
   while (!reached) {
     if (!draining) {
@@ -164,9 +205,9 @@ QImage frameAt(const QString& video, bool web, double seconds, QString* error) {
     setError(error, QStringLiteral("no frame could be decoded"));
     return QImage();
   }
-  QImage image = toImage(best.get());
+  QImage image = toImage(best.get(), limits);
   if (image.isNull()) {
-    setError(error, QStringLiteral("cannot convert the frame"));
+    setError(error, QStringLiteral("cannot convert the frame of %1 x %2").arg(best->width).arg(best->height));
     return QImage();
   }
   const double rotation = displayRotation(stream);
@@ -174,8 +215,9 @@ QImage frameAt(const QString& video, bool web, double seconds, QString* error) {
   return image;
 }
 
-std::optional<qint64> duration(const QString& video, bool web, QString* error) {
-  Input input = openInput(video, web, error);
+std::optional<qint64> duration(const QString& video, bool web, const Limits& limits, QString* error) {
+  Deadline deadline;
+  Input input = openInput(video, web, limits, &deadline, error);
   if (!input) return std::nullopt;
   if (input->duration != AV_NOPTS_VALUE && input->duration >= 0) return input->duration;
   for (unsigned i = 0; i < input->nb_streams; ++i) {
@@ -190,13 +232,15 @@ std::optional<qint64> duration(const QString& video, bool web, QString* error) {
 }  // namespace
 
 // The module's entry points: C names, so that VQModule finds them by name.
-extern "C" Q_DECL_EXPORT void vqFFmpegFrameAt(const QString& video, bool web, double seconds, QImage* frame,
-                                              QString* error) {
-  *frame = frameAt(video, web, seconds, error);
+// webTimeMs: how long a web address may take; maxSide, maxPixels: the largest frame converted.
+extern "C" Q_DECL_EXPORT void vqFFmpegFrameAt(const QString& video, bool web, double seconds, int webTimeMs,
+                                              int maxSide, qint64 maxPixels, QImage* frame, QString* error) {
+  *frame = frameAt(video, web, seconds, Limits{webTimeMs, maxSide, maxPixels}, error);
 }
 
-extern "C" Q_DECL_EXPORT bool vqFFmpegDuration(const QString& video, bool web, qint64* microseconds, QString* error) {
-  const std::optional<qint64> d = duration(video, web, error);
+extern "C" Q_DECL_EXPORT bool vqFFmpegDuration(const QString& video, bool web, int webTimeMs, qint64* microseconds,
+                                               QString* error) {
+  const std::optional<qint64> d = duration(video, web, Limits{webTimeMs, 0, 0}, error);
   if (d) *microseconds = *d;
   return d.has_value();
 }

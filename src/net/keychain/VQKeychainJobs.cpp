@@ -1,76 +1,67 @@
 // The Secret Service side of VQKeychainCredentialStore, built as the module "vqkeychain"
 // (VQModule): qtkeychain and libsecret are loaded only when a credential is first read or kept.
 
-#include <QString>
 #include <QDebug>
-#include <QEventLoop>
+#include <QObject>
+#include <QString>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 
 #include <qt5keychain/keychain.h>
 
 namespace {
-// Runs the job and waits for its end. read sees the finished job; false when the guard ran out
-// first (the job then deletes itself whenever it ends).
-template <typename JobT, typename Read>
-bool runJob(JobT* job, int guardMs, Read read) {
-  job->setAutoDelete(false);
-  job->setInsecureFallback(false);
-  QEventLoop loop;
-  bool done = false;
-  QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-    done = true;
-    loop.quit();
-  });
-  // A guard against a Secret Service that never answers, not a timer of the client's design:
-  // it belongs to this local loop only.
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-  job->start();
-  guard.start(guardMs);
-  if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  if (!done) {
-    QObject::disconnect(job, nullptr, &loop, nullptr);
-    job->setAutoDelete(true);
-    qWarning().noquote() << "credential store: the Secret Service did not answer";
-    return false;
-  }
-  const bool ok = read(*job);
-  delete job;
-  return ok;
-}
+// What the store asks for; the values are part of the module's entry point.
+enum Kind { kRead = 0, kWrite = 1, kRemove = 2 };
+using Done = std::function<void(bool ok, const QString& secret)>;
 }  // namespace
 
-// The module's entry points: C names, so that VQModule finds them by name.
-extern "C" Q_DECL_EXPORT bool vqKeychainWrite(const QString& service, const QString& name, const QString& secret,
-                                              int guardMs) {
-  auto* job = new QKeychain::WritePasswordJob(service);
+// The module's entry point: a C name, so that VQModule finds it by name.
+//
+// Starts one job and returns at once; done runs on context's thread when the job ends, or with a
+// failure when the guard runs out first (a Secret Service that never answers holds nobody up),
+// and never once context is gone. qtkeychain runs its jobs one after the other, in order.
+extern "C" Q_DECL_EXPORT void vqKeychainStart(int kind, const QString& service, const QString& name,
+                                              const QString& secret, int guardMs, QObject* context,
+                                              const Done& done) {
+  QKeychain::Job* job = nullptr;
+  if (kind == kRead) {
+    job = new QKeychain::ReadPasswordJob(service);
+  } else if (kind == kWrite) {
+    auto* write = new QKeychain::WritePasswordJob(service);
+    write->setTextData(secret);
+    job = write;
+  } else {
+    job = new QKeychain::DeletePasswordJob(service);
+  }
   job->setKey(name);
-  job->setTextData(secret);
-  return runJob(job, guardMs, [&](QKeychain::WritePasswordJob& j) {
-    if (j.error() == QKeychain::NoError) return true;
-    qWarning().noquote() << "credential store: could not keep" << name << "-" << j.errorString();
-    return false;
+  job->setAutoDelete(true);
+  job->setInsecureFallback(false);
+  // Whichever comes first, the job's end or the guard, answers; the other is ignored.
+  auto answer = std::make_shared<Done>(done);
+  auto* guard = new QTimer(context);
+  guard->setSingleShot(true);
+  QObject::connect(job, &QKeychain::Job::finished, guard, [answer, guard, kind, name](QKeychain::Job* ended) {
+    guard->deleteLater();
+    const Done f = std::exchange(*answer, nullptr);
+    if (!f) return;
+    const QKeychain::Error error = ended->error();
+    if (error != QKeychain::NoError && !(kind == kRead && error == QKeychain::EntryNotFound) && kind != kRemove)
+      qWarning().noquote() << "credential store: could not" << (kind == kRead ? "read" : "keep") << name << "-"
+                           << ended->errorString();
+    const QString text =
+        kind == kRead && error == QKeychain::NoError ? static_cast<QKeychain::ReadPasswordJob*>(ended)->textData() : QString();
+    f(error == QKeychain::NoError, text);
   });
-}
-
-// True with *secret set when the item is there.
-extern "C" Q_DECL_EXPORT bool vqKeychainRead(const QString& service, const QString& name, int guardMs, QString* secret) {
-  auto* job = new QKeychain::ReadPasswordJob(service);
-  job->setKey(name);
-  return runJob(job, guardMs, [&](QKeychain::ReadPasswordJob& j) {
-    if (j.error() == QKeychain::NoError) {
-      *secret = j.textData();
-      return true;
+  // A guard against a Secret Service that never answers, not a timer of the client's design.
+  QObject::connect(guard, &QTimer::timeout, guard, [answer, guard] {
+    guard->deleteLater();
+    if (const Done f = std::exchange(*answer, nullptr)) {
+      qWarning().noquote() << "credential store: the Secret Service did not answer";
+      f(false, QString());
     }
-    if (j.error() != QKeychain::EntryNotFound)
-      qWarning().noquote() << "credential store: could not read" << name << "-" << j.errorString();
-    return false;
   });
-}
-
-extern "C" Q_DECL_EXPORT bool vqKeychainRemove(const QString& service, const QString& name, int guardMs) {
-  auto* job = new QKeychain::DeletePasswordJob(service);
-  job->setKey(name);
-  return runJob(job, guardMs, [](QKeychain::DeletePasswordJob& j) { return j.error() == QKeychain::NoError; });
+  guard->start(guardMs);
+  job->start();
 }

@@ -2,13 +2,13 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QBuffer>
 #include <QFile>
-#include <QImageReader>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
 
+#include "VQDownloadLimit.h"
+#include "VQImageDecoder.h"
 #include "VQPaths.h"
 
 namespace {
@@ -49,21 +49,9 @@ QUrl VQImageDownloadCache::pendingUrlFor(const QObject* view) const {
   return it == waiting_.end() || !it->view ? QUrl() : QUrl(it->key, QUrl::StrictMode);
 }
 
-QImage VQImageDownloadCache::decodeBounded(const QByteArray& bytes) {
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  const QSize size = reader.size();
-  if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPixels) return QImage();
-  return reader.read();
-}
-
 QImage VQImageDownloadCache::cached(const QString& key) {
   if (const QImage* hit = memory_.object(key)) return *hit;
-  QFile file(diskPathForKey(key));
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxDownloadBytes) return QImage();
-  QImage image = decodeBounded(file.readAll());
+  QImage image = VQImageDecoder::decodeFile(diskPathForKey(key));
   if (!image.isNull()) memory_.insert(key, new QImage(image), costOf(image));
   return image;
 }
@@ -116,14 +104,12 @@ void VQImageDownloadCache::removeImage(const QUrl& url) {
 }
 
 void VQImageDownloadCache::fetch(const QUrl& url, const QString& key) {
-  if (downloads_.contains(key)) return;  // the download in flight serves every asker
+  if (downloads_.contains(key) || decoding_.contains(key)) return;  // the one in flight serves every asker
   QNetworkRequest request(url);
   QNetworkReply* reply = network_.get(request);
+  VQDownloadLimit::limit(reply, VQDownloadLimit::kImageBytes);
   downloads_.insert(key, reply);
   connect(reply, &QNetworkReply::finished, this, [this, reply, key] { finished(reply, key); });
-  connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-    if (received > kMaxDownloadBytes || total > kMaxDownloadBytes) reply->abort();
-  });
   QPointer<QNetworkReply> guard(reply);
   timeouts_.insert(reply, VQScheduler::current().schedule(kTimeoutMs, [guard] {
     if (guard) guard->abort();
@@ -135,12 +121,17 @@ void VQImageDownloadCache::finished(QNetworkReply* reply, const QString& key) {
   if (const VQScheduler::TaskId timeout = timeouts_.take(reply)) VQScheduler::current().cancel(timeout);
   if (downloads_.value(key) == reply) downloads_.remove(key);
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  QImage image;
   QByteArray data;
-  if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-    data = reply->readAll();
-    if (data.size() <= kMaxDownloadBytes) image = decodeBounded(data);
-  }
+  if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) data = reply->readAll();
+  // Askers that come while the picture is decoded wait with the others.
+  decoding_.insert(key);
+  VQImageDecoder::decodeLater(data, this, [this, key, data](const QImage& image) {
+    decoding_.remove(key);
+    decoded(key, data, image);
+  });
+}
+
+void VQImageDownloadCache::decoded(const QString& key, const QByteArray& data, const QImage& image) {
   const bool ok = !image.isNull();
   if (ok) {
     failed_.remove(key);

@@ -9,7 +9,7 @@
 //
 // Pictures come from peers' messages: a download larger than kMaxDownloadBytes, or one that takes
 // longer than kTimeoutMs, is aborted, and a picture is decoded only when its header names a size
-// of at most kMaxPixels.
+// within the picture limits (large ones on a worker thread).
 
 #include <QCache>
 #include <QHash>
@@ -22,7 +22,9 @@
 
 #include <vector>
 
+#include "VQDownloadLimit.h"
 #include "VQImageCache.h"
+#include "VQImageDecoder.h"
 #include "VQScheduler.h"
 
 class QNetworkReply;
@@ -30,8 +32,8 @@ class QNetworkReply;
 class VQImageDownloadCache : public QObject, public VQImageCache {
   Q_OBJECT
  public:
-  static constexpr qint64 kMaxDownloadBytes = 20 * 1024 * 1024;
-  static constexpr qint64 kMaxPixels = 50 * 1000 * 1000;
+  static constexpr qint64 kMaxDownloadBytes = VQDownloadLimit::kImageBytes;
+  static constexpr qint64 kMaxPixels = VQImageDecoder::kMaxPixels;
   static constexpr int kTimeoutMs = 30000;
 
   explicit VQImageDownloadCache(QObject* parent = nullptr);
@@ -41,9 +43,9 @@ class VQImageDownloadCache : public QObject, public VQImageCache {
   void loadImage(const QUrl& url, QObject* context, Done done, bool retryFailed = false) override;
   void removeImage(const QUrl& url) override;
 
-  // The picture in bytes, or a null image when they are no picture or name a size above kMaxPixels
-  // (checked from the header, before anything is decoded).
-  static QImage decodeBounded(const QByteArray& bytes);
+  // The picture in bytes, or a null image when they are no picture or name a size beyond the
+  // picture limits (checked from the header, before anything is decoded: VQImageDecoder).
+  static QImage decodeBounded(const QByteArray& bytes) { return VQImageDecoder::decode(bytes); }
 
   // The file an address is kept in (it may not exist).
   static QString diskPathFor(const QUrl& url);
@@ -66,6 +68,7 @@ class VQImageDownloadCache : public QObject, public VQImageCache {
   QImage cached(const QString& key);
   void fetch(const QUrl& url, const QString& key);
   void finished(QNetworkReply* reply, const QString& key);
+  void decoded(const QString& key, const QByteArray& data, const QImage& image);
   void deliver(const QString& key, const QImage& image, bool ok, std::vector<Loader> loaders);
   void watch(QObject* view);
 
@@ -73,6 +76,7 @@ class VQImageDownloadCache : public QObject, public VQImageCache {
   QCache<QString, QImage> memory_;
   QSet<QString> failed_;
   QHash<QString, QNetworkReply*> downloads_;
+  QSet<QString> decoding_;  // downloaded, picture still being decoded
   QHash<QNetworkReply*, VQScheduler::TaskId> timeouts_;
   QHash<QString, std::vector<Loader>> loaders_;
   QHash<QObject*, Waiter> waiting_;

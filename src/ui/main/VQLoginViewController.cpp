@@ -80,8 +80,13 @@ void VQLoginViewController::viewDidLoad() {
 
   if (const VQUserPtr& saved = VQServer::current().myself()) {
     if (!saved->telephone.isEmpty()) telePhone_->setText(saved->telephone);
-    if (!saved->password.isEmpty()) passworld_->setText(saved->password);
   }
+  // The remembered password comes from the credential store when it answers; what the user typed
+  // meanwhile stays.
+  VQServer::current().whenSavedSessionRead(this, [this] {
+    const VQUserPtr& saved = VQServer::current().myself();
+    if (saved && !saved->password.isEmpty() && passworld_->text().isEmpty()) passworld_->setText(saved->password);
+  });
 }
 
 void VQLoginViewController::loginBtnAction() {

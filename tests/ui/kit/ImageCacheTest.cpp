@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -10,6 +11,7 @@
 
 #include "Sentinel.h"
 #include "TinyImageServer.h"
+#include "VQImageDecoder.h"
 #include "VQImageDownloadCache.h"
 #include "VQImageView.h"
 #include "VQPaths.h"
@@ -32,6 +34,14 @@ class ImageCacheTest : public ::testing::Test {
     server.route("/blue.png", 200, TinyImageServer::png(kBlue));
     server.route("/missing.png", 404, "no");
     server.route("/garbage.png", 200, "this is not a picture");
+    // Cheap to send and decode, but wider than any picture the client takes.
+    QImage wide(VQImageDecoder::kMaxSide + 1, 1, QImage::Format_RGB32);
+    wide.fill(kRed);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    wide.save(&buffer, "PNG");
+    server.route("/wide.png", 200, bytes);
   }
   bool waitIdle() {
     return QTest::qWaitFor([&] { return cache->downloadsInFlight() == 0; }, 5000);
@@ -126,7 +136,7 @@ TEST_F(ImageCacheTest, ALateAnswerDoesNotLandOnAViewThatMovedOnToAnotherAddress)
 }
 
 TEST_F(ImageCacheTest, AFailedDownloadKeepsThePlaceholder) {
-  for (const char* path : {"/missing.png", "/garbage.png", "/closed.png"}) {
+  for (const char* path : {"/missing.png", "/garbage.png", "/wide.png", "/closed.png"}) {
     SCOPED_TRACE(path);
     VQImageView view;
     QUrl url = server.url(QString::fromLatin1(path));

@@ -1,0 +1,96 @@
+#pragma once
+// The transcript of the chat pane: one column of message rows over a list of messages that the
+// pane owns, built only for the rows in view. Rows are reused per kind (the kind's class name is
+// the reuse identifier); the plain row of types without a kind is made anew each time.
+//
+// Heights come from the row kinds and are kept per message (its id and whether it shows a time
+// header) for the current width, so a reload, an appended message or a page put above reads only
+// the heights it has not seen. Appending or prepending keeps the rows already in view as they are
+// (only their index moves), and a page put above keeps the row the reader was looking at where it
+// was on screen.
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "VQChatRows.h"
+#include "VQMessageObject.h"
+
+class VQBaseChatCell;
+
+class VQChatTranscript : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  static constexpr int kWidthSlack = 20;
+  static inline const QColor kBackground{245, 245, 245};
+
+  explicit VQChatTranscript(QWidget* parent = nullptr);
+  ~VQChatTranscript() override;
+
+  // The messages shown, oldest first (not owned; the owner tells of every change).
+  void setMessages(const std::vector<VQMessagePtr>* messages);
+  // The rows' cellDelegate.
+  void setRowDelegate(QObject* delegate) { delegate_ = delegate; }
+  // Runs before a row is filled for display (the pane sends read notices there).
+  void setWillDisplay(std::function<void(int row, const VQMessagePtr& msg)> fn) { willDisplay_ = std::move(fn); }
+
+  // Reads every row again (heights from the cache while the width stays) and refills the rows in
+  // view.
+  void reloadData();
+  // Forgets the cached heights and reads them for the current width. A resize does this by itself
+  // when the width moved by more than kWidthSlack since the heights were read.
+  void reloadHeights();
+  // count rows were put in front: the rows in view keep their widgets and their place on screen.
+  void rowsPrepended(int count);
+  // count rows were added at the end.
+  void rowsAppended(int count);
+  // Refills one row when it is in view.
+  void reloadRow(int row);
+
+  int numberOfRows() const { return int(offsets_.size()) - 1; }
+  void scrollRowToVisible(int row);
+  void scrollToEnd();
+  bool isAtTop() const;
+  int rowAt(int y) const;           // viewport coordinates; -1 outside the rows
+  QRect rectOfRow(int row) const;   // viewport coordinates
+  VQBaseChatCell* viewAtRow(int row) const { return shown_.value(row); }
+  int rowViewCount() const;         // row widgets alive (in view and pooled)
+  int heightComputations() const { return computed_; }
+  int heightsWidth() const { return heightsWidth_; }
+
+ signals:
+  // The visible part moved (scrolled, resized, rows put in front).
+  void boundsChanged();
+  // A wheel turned upwards while the view already stood at its top.
+  void pulledAtTop();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void wheelEvent(QWheelEvent* event) override;
+  // The grey behind the rows, painted whatever style sheet the pane stands under.
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int heightOf(int row);
+  void readRows(int from);
+  void layoutRows(bool refillAll);
+  void updateScrollBar();
+  void recycle(VQBaseChatCell* view);
+  void fill(VQBaseChatCell* view, int row);
+
+  const std::vector<VQMessagePtr>* messages_ = nullptr;
+  QPointer<QObject> delegate_;
+  std::function<void(int, const VQMessagePtr&)> willDisplay_;
+  std::vector<int> offsets_{0};
+  QHash<QString, int> heights_;
+  int heightsWidth_ = -1;
+  int computed_ = 0;
+  QHash<int, VQBaseChatCell*> shown_;
+  std::map<VQChatRows::Kind, std::vector<VQBaseChatCell*>> pool_;
+};

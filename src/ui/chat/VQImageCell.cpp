@@ -1,0 +1,38 @@
+#include "VQImageCell.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include "VQImageCache.h"
+#include "VQImageView.h"
+#include "VQImages.h"
+#include "VQNotificationCenter.h"
+#include "VQNotificationNames.h"
+
+VQImageCell::VQImageCell(QWidget* parent) : VQMediaCell(parent) { creatUI(); }
+
+QImage VQImageCell::placeholder() { return VQImages::named(QStringLiteral("Default_Gray"), QSize(kWidth, kHeight)); }
+
+void VQImageCell::setCellData() {
+  VQMediaCell::setCellData();
+  creatBubbleBg();
+  const quint64 load = nextLoad();
+  const VQMessageObject& m = *msg();
+  const QString local = ownAttachmentPath(m);
+  if (!local.isEmpty()) {
+    contentImage()->setImage(QImage(local));
+    return;
+  }
+  contentImage()->setImage(placeholder());
+  if (!isWebAddress(m.content())) return;
+  QPointer<VQImageCell> self(this);
+  VQImageCache::current().loadImage(QUrl(m.content()), this, [self, load](const QImage& image, bool ok) {
+    if (!self || !self->isCurrentLoad(load)) return;
+    if (ok && !image.isNull()) self->contentImage()->setImage(image);
+    self->setBackgroundImage();
+  });
+}
+
+void VQImageCell::didTouch(VQImageView*) {
+  VQNotificationCenter::defaultCenter().post(VQNote::kCellImageNotifaction, msg());
+}

@@ -1,0 +1,14 @@
+#pragma once
+// What the composer area tells its delegate (the chat pane) about files dragged onto it.
+
+#include <QList>
+#include <QUrl>
+
+class WNChatInputViewDelegate {
+ public:
+  virtual ~WNChatInputViewDelegate() = default;
+  virtual void receivedFileUrl(const QUrl& url) = 0;
+  virtual void receivedFileUrlList(const QList<QUrl>& urls) = 0;
+  virtual void dragInInputView() = 0;
+  virtual void dragOutInputView() = 0;
+};

@@ -1,0 +1,396 @@
+// The chat pane end to end: the session signed in to a private Prosody, a peer on its own
+// connection, the pane open on the peer's conversation.
+#include <QJsonDocument>
+#include <QXmppMessage.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QTextEdit>
+
+#include "EmojiTextAttachment.h"
+#include "FakeApiServer.h"
+#include "NotificationSpy.h"
+#include "RecordingDoubles.h"
+#include "SessionTestBase.h"
+#include "VQBaseChatCell.h"
+#include "VQChatTranscript.h"
+#include "VQChatViewController.h"
+#include "VQConstant.h"
+#include "VQCurrentChat.h"
+#include "VQImageView.h"
+#include "VQMessageSender.h"
+#include "VQNotificationNames.h"
+#include "VQSelectionPayload.h"
+#include "VQUserObject.h"
+#include "VQServer.h"
+#include "VQUserDefaults.h"
+#include "VQStandInScreenFactory.h"
+#include "VQUserPickerScreen.h"
+#include "VQXMPP.h"
+#include "WNChatInputView.h"
+#include "md5.h"
+#include "versionManage.h"
+
+class PaneLive : public SessionTestBase {
+ protected:
+  void SetUp() override {
+    SessionTestBase::SetUp();
+    start();
+    // The fake API answers the pane's profile, room and upload requests.
+    ASSERT_TRUE(api.listen());
+    api.model().addUser({kMe.toLongLong(), QStringLiteral("13800000001"), kPassword, QStringLiteral("Me")});
+    api.model().addUser({kPeer.toLongLong(), QStringLiteral("13800000002"), kPassword, QStringLiteral("Bob")});
+    versionManage& config = versionManage::current();
+    config.setApiUrl(api.apiUrl());
+    config.setUploadUrl(api.uploadUrl());
+    config.setDownloadUrl(api.mediaUrl());
+    config.setDownloadAvatarUrl(api.mediaUrl());
+    VQServer& server = VQServer::current();
+    server.setAccess_token(api.model().issueToken(kMe.toLongLong()));
+    server.setIsLogin(true);
+    server.myself()->userId = kMe;
+    VQUserDefaults::standard().setObject(VQDefaultsKey::myUserNickname, QStringLiteral("Me"));
+    VQMessageSender::setCurrent(&session());
+    loginAndWait();
+    bob = peer(kPeer);
+    ASSERT_TRUE(bob);
+    auto row = std::make_shared<VQUserObject>();
+    row->userId = kPeer;
+    row->userNickname = QStringLiteral("Bob");
+    row->roomFlag = 0;
+    ASSERT_TRUE(row->insert());
+    bobRow = row;
+    pane = std::make_unique<VQChatViewController>();
+    pane->resize(700, 700);
+    pane->show();
+    pane->view();
+  }
+  void TearDown() override {
+    pane.reset();
+    bob.reset();
+    VQMessageSender::setCurrent(nullptr);
+    SessionTestBase::TearDown();
+  }
+  void open() {
+    VQNotificationCenter::defaultCenter().post(VQNote::kMessageCellActionNotification,
+                                               VQSelectionPayload::make(VQMsgAndUserObject::unionWithMessage(nullptr, bobRow), false));
+  }
+  QString myJid() const { return kMe + QLatin1Char('@') + prosody->domain(); }
+  // A body as the other clients write it, sent by Bob.
+  QString bobSends(int type, const QString& content) {
+    VQMessageObject m;
+    m.setType(type);
+    m.setFromUserId(kPeer);
+    m.setFromUserName(QStringLiteral("Bob"));
+    m.setToUserId(kMe);
+    m.setContent(content);
+    m.setTimeSend(clock.now());
+    m.setIsRead(false);
+    m.setMsgId();
+    bob->sendChat(myJid(), QString::fromUtf8(QJsonDocument(m.toDictionary()).toJson(QJsonDocument::Compact)), true,
+                  m.messageId());
+    return m.messageId();
+  }
+  int readNoticesAtBob() const {
+    int n = 0;
+    for (const QXmppMessage& m : bob->messages()) {
+      const QJsonObject body = QJsonDocument::fromJson(m.body().toUtf8()).object();
+      n += body.value(QStringLiteral("type")).toInt() == VQMessageType::kRead;
+    }
+    return n;
+  }
+  VQMessagePtr mine(const QString& content) {
+    auto m = std::make_shared<VQMessageObject>();
+    m->setType(VQMessageType::kText);
+    m->setFromUserId(kMe);
+    m->setToUserId(kPeer);
+    m->setContent(content);
+    m->setTimeSend(clock.now());
+    m->setIsSend(VQSendState::kSending);
+    m->setIsRead(false);
+    m->insert();
+    return m;
+  }
+  VQBaseChatCell* rowOf(const VQMessagePtr& m) {
+    for (int i = 0; i < int(pane->array().size()); ++i)
+      if (pane->array()[size_t(i)]->messageId() == m->messageId()) return pane->tableView()->viewAtRow(i);
+    return nullptr;
+  }
+
+  // Opens Bob's conversation and waits for the profile answer.
+  void openAndWait() {
+    const int before = api.requestCount("user/get");
+    open();
+    ASSERT_TRUE(api.waitForRequests("user/get", before + 1));
+    ASSERT_TRUE(waitFor([&] { return pane->userName()->text().contains('('); }));
+  }
+  std::vector<QJsonObject> bodiesAtBob() const {
+    std::vector<QJsonObject> out;
+    for (const QXmppMessage& m : bob->messages()) {
+      QJsonObject body = QJsonDocument::fromJson(m.body().toUtf8()).object();
+      body.insert(QStringLiteral("stanzaId"), m.id());
+      if (body.value(QStringLiteral("type")).toInt() != VQMessageType::kRead) out.push_back(body);
+    }
+    return out;
+  }
+  void drop(const QList<QUrl>& urls) {
+    auto* mime = new QMimeData;
+    mime->setUrls(urls);
+    QWidget* area = pane->bottomView();
+    QDragEnterEvent enter(area->rect().center(), Qt::CopyAction, mime, Qt::LeftButton, {});
+    QApplication::sendEvent(area, &enter);
+    QDropEvent dropped(area->rect().center(), Qt::CopyAction, mime, Qt::LeftButton, {});
+    QApplication::sendEvent(area, &dropped);
+    delete mime;
+  }
+  QString file(const QString& name, const QByteArray& data) {
+    const QString dir = QDir::tempPath() + QStringLiteral("/vq-live-%1").arg(QCoreApplication::applicationPid());
+    QDir().mkpath(dir);
+    QFile f(dir + QLatin1Char('/') + name);
+    f.open(QIODevice::WriteOnly);
+    f.write(data);
+    return f.fileName();
+  }
+
+  FakeApiServer api;
+  std::unique_ptr<XmppPeer> bob;
+  VQUserPtr bobRow;
+  std::unique_ptr<VQChatViewController> pane;
+};
+
+TEST_F(PaneLive, APeersTextAppearsOnceWhenShownAndIsCountedWhenNot) {
+  open();
+  const QString first = bobSends(VQMessageType::kText, QStringLiteral("hello [smile]"));
+  ASSERT_TRUE(waitFor([&] { return pane->array().size() == 1; }));
+  EXPECT_EQ(pane->array()[0]->messageId(), first);
+  ASSERT_TRUE(waitFor([&] { return readNoticesAtBob() == 1; })) << "the shown message is read";
+  EXPECT_EQ(VQUserObject::sharedInstance()->getUserById(kPeer)->msgsNew.value_or(0), 0);
+
+  VQNotificationCenter::defaultCenter().post(VQNote::kIsHideChatVC, kPeer);
+  ASSERT_TRUE(current_chat_userId().isNull());
+  bobSends(VQMessageType::kText, QStringLiteral("are you there?"));
+  ASSERT_TRUE(waitFor([&] { return VQUserObject::sharedInstance()->getUserById(kPeer)->msgsNew.value_or(0) == 1; }));
+  QTest::qWait(100);
+  EXPECT_EQ(readNoticesAtBob(), 1) << "the placeholder shows no row, so nothing is read";
+}
+
+TEST_F(PaneLive, AnOwnMessageGoesFromSendingToDeliveredToRead) {
+  open();
+  auto m = mine(QStringLiteral("see you"));
+  pane->showOneMsg(m);
+  session().sendMessage(m, QString());
+  VQBaseChatCell* cell = rowOf(m);
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->readImageName(), "") << "sending shows no mark";
+  ASSERT_TRUE(waitFor([&] { return cell->readImageName() == "send"; })) << "delivered after the receipt";
+  bobSends(VQMessageType::kRead, m->messageId());
+  ASSERT_TRUE(waitFor([&] { return cell->readImageName() == "read"; })) << "read after Bob's notice";
+}
+
+TEST_F(PaneLive, AMessageThePeerNeverAcknowledgesFailsAndResendsOnTheFailedIcon) {
+  bob->setAnswerReceipts(false);
+  open();
+  auto m = mine(QStringLiteral("anyone?"));
+  pane->showOneMsg(m);
+  session().sendMessage(m, QString());
+  VQBaseChatCell* cell = rowOf(m);
+  ASSERT_TRUE(cell);
+  for (int i = 0; i < 10 && m->isSend() != VQSendState::kFailed; ++i) {
+    QTest::qWait(50);
+    scheduler.advance(VQTimers::kResendCheckMs);
+  }
+  ASSERT_EQ(m->isSend(), VQSendState::kFailed);
+  ASSERT_TRUE(cell->sendFailed()->isVisibleTo(cell));
+  bob->setAnswerReceipts(true);
+  const int before = bob->messages().size();
+  QTest::mouseClick(cell->sendFailed(), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return bob->messages().size() > before; }));
+  EXPECT_EQ(bob->messages().last().id(), m->messageId()) << "the same message goes out again";
+  ASSERT_TRUE(waitFor([&] { return cell->readImageName() == "send"; }));
+}
+
+TEST_F(PaneLive, ReadNoticesGoOutOnceEach) {
+  for (int i = 0; i < 3; ++i) bobSends(VQMessageType::kText, QStringLiteral("unread %1").arg(i));
+  ASSERT_TRUE(waitFor([&] { return VQUserObject::sharedInstance()->getUserById(kPeer)->msgsNew.value_or(0) == 3; }));
+  open();
+  ASSERT_EQ(pane->array().size(), 3u);
+  ASSERT_TRUE(waitFor([&] { return readNoticesAtBob() == 3; }));
+  open();
+  pane->tableView()->reloadData();
+  pane->resize(760, 700);
+  QTest::qWait(300);
+  EXPECT_EQ(readNoticesAtBob(), 3);
+}
+
+TEST_F(PaneLive, TheSendChecksRefuseWithOneAlertEachAndSendNothing) {
+  RecordingAlertService& alertsSeen = alerts;
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    bool room;
+    int groupStatus;
+    QString alert;
+  };
+  const QString gag = VQConstant::L("VQChatVC_GagTime");
+  const Case cases[] = {
+      {"not friends", [] {}, false, 0, QStringLiteral("你与对方已不是好友")},
+      {"blacklisted", [&] { api.model().setRelation(kPeer.toLongLong(), kMe.toLongLong(), {2, true}); }, false, 0,
+       VQConstant::L("TO_BLACKLIST")},
+      {"out of the room", [] {}, true, 1, VQConstant::L("VQ_OutOfTheGroup1")},
+      {"room dissolved", [] {}, true, 2, VQConstant::L("VQ_DissolutionGroup1")},
+      {"muted", [&] {
+         api.script("room/member/get", FakeApiScript::envelope(1, {}, QJsonObject{{"talkTime", qint64(clock.now()) + 600}}));
+       }, true, 0, gag},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.setUp();
+    if (c.room) {
+      auto room = std::make_shared<VQUserObject>();
+      room->userId = QStringLiteral("0123456789abcdef0123456789abcdef");
+      room->roomId = QStringLiteral("r1");
+      room->roomFlag = 1;
+      room->groupStatus = c.groupStatus;
+      room->userNickname = QStringLiteral("Team");
+      const int before = api.requestCount("room/member/get");
+      VQNotificationCenter::defaultCenter().post(VQNote::kMessageCellActionNotification,
+                                                 VQSelectionPayload::make(VQMsgAndUserObject::unionWithMessage(nullptr, room), false));
+      ASSERT_TRUE(api.waitForRequests("room/member/get", before + 1));
+      QTest::qWait(50);
+    } else {
+      openAndWait();
+    }
+    alertsSeen.alerts.clear();
+    const size_t rows = pane->array().size();
+    pane->textView()->setPlainText(QStringLiteral("hi"));
+    QTest::keyClick(pane->textView(), Qt::Key_Return);
+    ASSERT_EQ(alertsSeen.alerts.size(), 1u);
+    if (QString(c.name) == "muted")
+      EXPECT_TRUE(alertsSeen.alerts[0].text.endsWith(gag) && alertsSeen.alerts[0].text.size() > gag.size() + 10);
+    else
+      EXPECT_EQ(alertsSeen.alerts[0].text, c.alert);
+    EXPECT_EQ(pane->array().size(), rows) << "nothing is stored";
+  }
+  QTest::qWait(100);
+  EXPECT_TRUE(bodiesAtBob().empty());
+}
+
+TEST_F(PaneLive, ATextWithTwoFacesReachesThePeerWithTheTagsAndReturnInAnEmptyComposerSendsNothing) {
+  api.model().makeFriends(kMe.toLongLong(), kPeer.toLongLong());
+  openAndWait();
+  QTest::keyClick(pane->textView(), Qt::Key_Return);
+  EXPECT_TRUE(alerts.alerts.empty());
+  EXPECT_TRUE(pane->array().empty());
+  pane->selectImageNameString(QStringLiteral("f000.png"), QStringLiteral("[smile]"));
+  pane->textView()->insertPlainText(QStringLiteral(" hi "));
+  pane->selectImageNameString(QStringLiteral("f001.png"), QStringLiteral("[grin]"));
+  QTest::keyClick(pane->textView(), Qt::Key_Return);
+  ASSERT_TRUE(waitFor([&] { return bodiesAtBob().size() == 1; }));
+  EXPECT_EQ(bodiesAtBob()[0].value("content").toString(), "[smile] hi [grin]");
+  EXPECT_TRUE(pane->textView()->toPlainText().isEmpty());
+  ASSERT_EQ(pane->array().size(), 1u);
+  VQBaseChatCell* cell = pane->tableView()->viewAtRow(0);
+  ASSERT_TRUE(waitFor([&] { return cell->readImageName() == "send"; }));
+}
+
+TEST_F(PaneLive, DroppedFilesReachThePeerAsTheServersAddressesInDropOrder) {
+  open();
+  drop({QUrl::fromLocalFile(file("one.pdf", QByteArray(300000, '1'))),
+        QUrl::fromLocalFile(file("two.png", QByteArray(10, '2'))),
+        QUrl::fromLocalFile(file("three.txt", QByteArray(20, '3')))});
+  ASSERT_TRUE(waitFor([&] { return bodiesAtBob().size() == 3; }));
+  EXPECT_EQ(api.requestCount("upload/UploadServlet"), 3);
+  for (const auto& r : api.requests("upload/UploadServlet")) EXPECT_TRUE(r.filePart()) << "a multipart upload";
+  const auto bodies = bodiesAtBob();
+  const QStringList names = {"one.pdf", "two.png", "three.txt"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(bodies[size_t(i)].value("content").toString().startsWith(api.mediaUrl()));
+    EXPECT_EQ(bodies[size_t(i)].value("fileName").toString(), names[i]) << "no local path leaves the client";
+    EXPECT_EQ(bodies[size_t(i)].value("stanzaId").toString(), pane->array()[size_t(i)]->messageId());
+  }
+}
+
+TEST_F(PaneLive, AnUploadAnsweredWithStatusZeroFailsAndAClickSendsTheSameMessageOnce) {
+  open();
+  api.script("upload/UploadServlet",
+             FakeApiScript::envelope(1, {}, QJsonObject{{"others", QJsonArray{QJsonObject{{"oFileName", "x"}, {"oUrl", "http://x"}, {"status", 0}}}}}));
+  drop({QUrl::fromLocalFile(file("notes.txt", "notes"))});
+  ASSERT_EQ(pane->array().size(), 1u);
+  const VQMessagePtr m = pane->array()[0];
+  ASSERT_TRUE(waitFor([&] { return m->isSend() == VQSendState::kFailed; }));
+  VQBaseChatCell* cell = pane->tableView()->viewAtRow(0);
+  ASSERT_TRUE(cell && cell->sendFailed()->isVisibleTo(cell));
+  api.clearScript("upload/UploadServlet");
+  QTest::mouseClick(cell->sendFailed(), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return bodiesAtBob().size() == 1; }));
+  EXPECT_EQ(bodiesAtBob()[0].value("stanzaId").toString(), m->messageId());
+  ASSERT_TRUE(waitFor([&] { return cell->readImageName() == "send"; }));
+  QTest::qWait(200);
+  EXPECT_EQ(bodiesAtBob().size(), 1u);
+  EXPECT_EQ(pane->array().size(), 1u);
+}
+
+namespace {
+// The user picker as the chat pane sees it: the test picks and presses OK or Cancel.
+class TestPicker : public VQUserPickerScreen {
+ public:
+  using VQUserPickerScreen::VQUserPickerScreen;
+  void setSelectArray(const VQUserList& users) override { chosen = users; }
+  void setIsShowMySelf(bool show) override { showMySelf = show; }
+  void setDidSelect(QObject* delegate, DidSelect didSelect) override {
+    delegate_ = delegate;
+    done = std::move(didSelect);
+  }
+  const VQUserList& selectArray() const override { return chosen; }
+  void present(QWidget* host) override { presentedOn = host; }
+  void ok() {
+    if (delegate_ && done) done(this);
+  }
+  VQUserList chosen;
+  bool showMySelf = false;
+  QPointer<QWidget> presentedOn;
+  QPointer<QObject> delegate_;
+  DidSelect done;
+};
+class PickerFactory : public VQStandInScreenFactory {
+ public:
+  VQUserPickerScreen* makeSelectUserViewController(QWidget* parent) override {
+    last = new TestPicker(parent);
+    return last;
+  }
+  QPointer<TestPicker> last;
+};
+VQUserPtr user(const QString& id, const QString& nickname) {
+  auto u = std::make_shared<VQUserObject>();
+  u->userId = id;
+  u->userNickname = nickname;
+  return u;
+}
+}  // namespace
+
+TEST_F(PaneLive, TwoPickedCardsGoOutInPickerOrderAndACancelledPickerSendsNothing) {
+  PickerFactory factory;
+  VQScreenFactory::setCurrent(&factory);
+  api.model().makeFriends(kMe.toLongLong(), kPeer.toLongLong());
+  openAndWait();
+  QTest::mouseClick(pane->bottomView()->cardBtn(), Qt::LeftButton);
+  ASSERT_TRUE(factory.last);
+  EXPECT_TRUE(factory.last->showMySelf) << "the user's own card may be chosen";
+  EXPECT_EQ(factory.last->presentedOn, pane->window());
+  // Cancel: the picker closes without calling back.
+  QTest::mouseClick(pane->bottomView()->cardBtn(), Qt::LeftButton);
+  ASSERT_TRUE(factory.last);
+  factory.last->chosen = {user(QStringLiteral("10003"), QStringLiteral("Carol")), user(kMe, QStringLiteral("Me"))};
+  factory.last->ok();
+  ASSERT_TRUE(waitFor([&] { return bodiesAtBob().size() == 2; }));
+  const auto bodies = bodiesAtBob();
+  EXPECT_EQ(bodies[0].value("type").toInt(), VQMessageType::kCard);
+  EXPECT_EQ(bodies[0].value("content").toString(), "Carol");
+  EXPECT_EQ(bodies[0].value("objectId").toString(), "10003");
+  EXPECT_EQ(bodies[1].value("content").toString(), "Me");
+  ASSERT_EQ(pane->array().size(), 2u);
+  QTest::qWait(100);
+  EXPECT_EQ(bodiesAtBob().size(), 2u) << "the cancelled picker sent nothing";
+  VQScreenFactory::setCurrent(nullptr);
+}
