@@ -1,13 +1,15 @@
 #pragma once
 // Typed reading of the server's JSON objects for the model's readers: a missing or null key reads as
-// absent (nullopt / null QString); numbers sent as text are read as numbers.
+// absent (nullopt / null QString); numbers sent as text are read as numbers. Integers beyond the
+// range are clamped (VQNumber); NaN and infinite numbers read as absent.
 
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
-#include <cmath>
 #include <optional>
+
+#include "VQNumber.h"
 
 namespace VQJsonValue {
 
@@ -26,9 +28,10 @@ inline std::optional<double> real(const QJsonObject& o, const QString& key) {
   if (v.isString()) {
     bool ok = false;
     const double d = v.toString().toDouble(&ok);
-    return ok ? std::optional<double>(d) : std::nullopt;
+    return ok && VQNumber::isFinite(d) ? std::optional<double>(d) : std::nullopt;
   }
   if (v.isBool()) return v.toBool() ? 1.0 : 0.0;
+  if (v.isDouble() && !VQNumber::isFinite(v.toDouble())) return std::nullopt;
   return v.toDouble();
 }
 
@@ -40,12 +43,12 @@ inline std::optional<qint64> int64(const QJsonObject& o, const QString& key) {
     if (ok) return i;
   }
   const auto d = real(o, key);
-  return d ? std::optional<qint64>(qint64(std::trunc(*d))) : std::nullopt;
+  return d ? std::optional<qint64>(VQNumber::toInt64(*d)) : std::nullopt;
 }
 
 inline std::optional<int> int32(const QJsonObject& o, const QString& key) {
   const auto i = int64(o, key);
-  return i ? std::optional<int>(int(*i)) : std::nullopt;
+  return i ? std::optional<int>(VQNumber::toInt32(*i)) : std::nullopt;
 }
 
 inline std::optional<bool> flag(const QJsonObject& o, const QString& key) {

@@ -1,7 +1,6 @@
 #include "VQMessageCodec.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <libxml/parser.h>
@@ -10,7 +9,9 @@
 #include <cmath>
 
 #include "DESUtil.h"
+#include "VQJsonText.h"
 #include "VQMessageObject.h"
+#include "VQNumber.h"
 
 namespace {
 
@@ -31,20 +32,27 @@ QString jsonText(const QJsonValue& v) {
   }
 }
 
+// A number, also one sent as text; "nan" and "inf" are none.
 std::optional<double> jsonNumber(const QJsonValue& v) {
-  if (v.isDouble()) return v.toDouble();
+  if (v.isDouble()) return VQNumber::isFinite(v.toDouble()) ? std::optional<double>(v.toDouble()) : std::nullopt;
   if (v.isBool()) return v.toBool() ? 1.0 : 0.0;
   if (v.isString()) {
     bool ok = false;
     const double d = v.toString().toDouble(&ok);
-    if (ok) return d;
+    if (ok && VQNumber::isFinite(d)) return d;
   }
   return std::nullopt;
 }
 
+// A whole number: an integer text exactly, anything else through the clamping conversion.
 std::optional<qint64> jsonInteger(const QJsonValue& v) {
+  if (v.isString()) {
+    bool ok = false;
+    const qint64 i = v.toString().toLongLong(&ok);
+    if (ok) return i;
+  }
   const auto d = jsonNumber(v);
-  return d ? std::optional<qint64>(qint64(std::trunc(*d))) : std::nullopt;
+  return d ? std::optional<qint64>(VQNumber::toInt64(*d)) : std::nullopt;
 }
 
 bool jsonTrue(const QJsonValue& v) { return jsonNumber(v).value_or(0.0) != 0.0; }
@@ -65,9 +73,8 @@ void putOrRemove(QJsonObject& d, const QString& key, const QString& v) {
   }
 }
 
-QJsonObject parseObject(const QString& text) {
-  return QJsonDocument::fromJson(text.toUtf8()).object();
-}
+// Text from the server's history or a peer's content: read as VQJsonText reads it, or empty.
+QJsonObject parseObject(const QString& text) { return VQJsonText::object(text).value_or(QJsonObject()); }
 
 // The outgoing cipher takes the send time, written "%f", as its key argument.
 QString encipher(const QString& content, std::optional<double> timeSend) {
@@ -115,7 +122,7 @@ QJsonObject VQMessageCodec::toDictionary(VQMessageObject& m) {
   putOrRemove(d, QStringLiteral("messageId"), m.getIsGroup() ? m.messageId() : QString());
   putOrRemove(d, QStringLiteral("fromUserName"), m.fromUserName());
   putOrRemove(d, QStringLiteral("toUserName"), m.toUserName());
-  d.insert(QStringLiteral("timeSend"), m.timeSend() ? qint64(std::trunc(*m.timeSend())) : qint64(0));
+  d.insert(QStringLiteral("timeSend"), m.timeSend() ? VQNumber::toInt64(*m.timeSend()) : qint64(0));
   d.insert(QStringLiteral("type"), m.type());
   putOrRemove(d, QStringLiteral("fromUserId"), m.fromUserId());
   putOrRemove(d, QStringLiteral("toUserId"), m.toUserId());
@@ -154,7 +161,7 @@ void VQMessageCodec::fromDictionary(VQMessageObject& m, const QJsonObject& b, co
   m.setIsReadDel(jsonTrue(b.value(QStringLiteral("isReadDel"))));
   m.setTimeSend(jsonNumber(b.value(QStringLiteral("timeSend"))));
   m.setTimeReceive(double(jsonInteger(b.value(QStringLiteral("timeReceive"))).value_or(0)));
-  m.setType(int(jsonInteger(b.value(QStringLiteral("type"))).value_or(0)));
+  m.setType(VQNumber::toInt32(jsonInteger(b.value(QStringLiteral("type"))).value_or(0)));
   m.setMessageId(jsonText(b.value(QStringLiteral("messageId"))));
   m.setMessageNo(jsonInteger(b.value(QStringLiteral("messageNo"))));
   m.setFileName(jsonText(b.value(QStringLiteral("fileName"))));

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+#include "VQNumber.h"
+
 namespace VQRow {
 
 inline bool isAbsent(const QVariant& v) { return !v.isValid() || v.isNull(); }
@@ -17,14 +19,16 @@ inline QString text(const QVariantMap& row, const QString& column) {
   const QVariant v = row.value(column);
   return isAbsent(v) ? QString() : v.toString();
 }
+// Dictionaries made from the service's answers reach these too: a real number is clamped.
 inline std::optional<qint64> int64(const QVariantMap& row, const QString& column) {
   const QVariant v = row.value(column);
   if (isAbsent(v)) return std::nullopt;
+  if (v.userType() == QMetaType::Double || v.userType() == QMetaType::Float) return VQNumber::toInt64(v.toDouble());
   return v.toLongLong();
 }
 inline std::optional<int> int32(const QVariantMap& row, const QString& column) {
   const auto v = int64(row, column);
-  return v ? std::optional<int>(int(*v)) : std::nullopt;
+  return v ? std::optional<int>(VQNumber::toInt32(*v)) : std::nullopt;
 }
 inline std::optional<double> real(const QVariantMap& row, const QString& column) {
   const QVariant v = row.value(column);

@@ -1,6 +1,7 @@
 #include "memberData.h"
 
 #include "VQJsonValue.h"
+#include "VQNumber.h"
 #include "VQRow.h"
 #include "VQSql.h"
 #include "VQUserDb.h"
@@ -46,7 +47,7 @@ bool memberData::insert() {
                   QStringLiteral("INSERT INTO %1 (roomId, userId, userName, cardName, role, createTime) "
                                  "VALUES (?,?,?,?,?,?)")
                       .arg(tableName(roomId)),
-                  {roomId, userId, userNickName, userNickName, *role, qint64(createTime)}))
+                  {roomId, userId, userNickName, userNickName, *role, VQNumber::toInt64(createTime)}))
     return true;
   update();
   return false;
@@ -58,7 +59,7 @@ bool memberData::update() {
                            QStringLiteral("UPDATE %1 SET roomId=?, userId=?, userName=?, cardName=?, role=?, "
                                           "createTime=? WHERE userId=?")
                                .arg(tableName(roomId)),
-                           {roomId, userId, userNickName, cardName, VQRow::bind(role), qint64(createTime), userId});
+                           {roomId, userId, userNickName, cardName, VQRow::bind(role), VQNumber::toInt64(createTime), userId});
 }
 
 bool memberData::remove() {

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "VQJsonValue.h"
+#include "VQNumber.h"
 #include "VQRow.h"
 #include "VQUserObject.h"
 
@@ -36,7 +37,7 @@ QVariantMap resumeBaseData::setDataToDict() const {
                 {QStringLiteral("cityId"), cityId},         {QStringLiteral("areaId"), areaId},
                 {QStringLiteral("homeCityId"), homeCityId}, {QStringLiteral("salary"), salaryId},
                 {QStringLiteral("w"), workexpId},           {QStringLiteral("j"), jobStatus},
-                {QStringLiteral("d"), diplomaId},           {QStringLiteral("b"), qint64(birthday)},
+                {QStringLiteral("d"), diplomaId},           {QStringLiteral("b"), VQNumber::toInt64(birthday)},
                 {QStringLiteral("s"), sex ? 1 : 0},         {QStringLiteral("m"), marital ? 1 : 0}};
   auto put = [&d](const char* key, const QString& v) { VQRow::insertPresent(d, QString::fromLatin1(key), v); };
   put("name", name);

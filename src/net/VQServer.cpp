@@ -17,6 +17,7 @@
 #include "VQConstant.h"
 #include "VQImageCache.h"
 #include "VQImageDecoder.h"
+#include "VQJsonText.h"
 #include "VQNotificationCenter.h"
 #include "VQNotificationNames.h"
 #include "VQPaths.h"
@@ -138,10 +139,9 @@ void VQServer::requestSuccess(VQConnection* task) {
   }
 
   const QString text = task->responseText();
-  QJsonParseError parseError{};
-  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-  const bool isObject = !text.isEmpty() && parseError.error == QJsonParseError::NoError && doc.isObject();
-  const QJsonObject answer = doc.object();
+  const std::optional<QJsonObject> parsed = VQJsonText::object(text);
+  const bool isObject = parsed.has_value();
+  const QJsonObject answer = parsed.value_or(QJsonObject());
   QString failure;
   int resultCode = 0;
   if (isObject) {

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "VQNumber.h"
 #include "VQServer.h"
 #include "roomData.h"
 #include "searchData.h"
@@ -43,7 +44,7 @@ std::shared_ptr<VQConnection> VQServer::updateUser(const VQUserObject& user, QOb
   task->setPostValue(user.userType, QStringLiteral("userType"));
   task->setPostValue(user.userNickname, QStringLiteral("nickname"));
   task->setPostValue(user.userDescription, QStringLiteral("description"));
-  task->setPostValue(qint64(user.birthday.value_or(0)), QStringLiteral("birthday"));
+  task->setPostValue(VQNumber::toInt64(user.birthday.value_or(0)), QStringLiteral("birthday"));
   task->setPostValue(optionalValue(user.sex), QStringLiteral("sex"));
   task->setPostValue(optionalValue(user.countryId), QStringLiteral("countryId"));
   task->setPostValue(optionalValue(user.provinceId), QStringLiteral("provinceId"));

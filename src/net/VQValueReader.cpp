@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "VQNumber.h"
+
 namespace {
 qint64 leadingInteger(const QString& text) {
   int i = 0;
@@ -28,22 +30,11 @@ qint64 leadingInteger(const QString& text) {
 qint64 VQValueReader::longValue(const QJsonValue& value) {
   if (value.isString()) return leadingInteger(value.toString());
   if (value.isBool()) return value.toBool() ? 1 : 0;
-  if (value.isDouble()) {
-    const double d = value.toDouble();
-    if (std::isnan(d)) return 0;
-    if (d >= 9.2e18) return std::numeric_limits<qint64>::max();
-    if (d <= -9.2e18) return std::numeric_limits<qint64>::min();
-    return qint64(d);
-  }
+  if (value.isDouble()) return VQNumber::toInt64(value.toDouble());
   return 0;
 }
 
-int VQValueReader::intValue(const QJsonValue& value) {
-  const qint64 v = longValue(value);
-  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return int(v);
-}
+int VQValueReader::intValue(const QJsonValue& value) { return VQNumber::toInt32(longValue(value)); }
 
 bool VQValueReader::boolValue(const QJsonValue& value) {
   if (value.isString()) {

@@ -9,6 +9,7 @@
 
 #include "VQConstant.h"
 #include "VQFriendObject.h"
+#include "VQJsonText.h"
 #include "VQMessageObject.h"
 #include "VQMessageStore.h"
 #include "VQNotificationCenter.h"
@@ -73,9 +74,8 @@ void VQMessageDispatcher::didReceiveMessage(const QXmppMessage& stanza) {
 
   if (session_.isBlackListed(fromId)) return;
 
-  QJsonParseError error{};
-  const QJsonDocument json = QJsonDocument::fromJson(stanza.body().toUtf8(), &error);
-  if (stanza.body().isEmpty() || error.error != QJsonParseError::NoError || !json.isObject()) return;
+  const std::optional<QJsonObject> json = VQJsonText::object(stanza.body());
+  if (!json) return;
 
   const bool group = stanza.type() == QXmppMessage::GroupChat;
   if (!group && stanza.type() != QXmppMessage::Chat) return;
@@ -88,7 +88,7 @@ void VQMessageDispatcher::didReceiveMessage(const QXmppMessage& stanza) {
   // Everything this read of the stream brings is stored in one transaction.
   VQStoreBurst::sharedInstance().begin(VQUserDb::currentDb());
 
-  const QJsonObject body = json.object();
+  const QJsonObject& body = *json;
   auto message = std::make_shared<VQMessageObject>();
   message->fromDictionary(body, stanzaId);
 

@@ -75,6 +75,8 @@ TEST_F(Endpoints, EveryEndpointsPathQueryAndFields) {
   me.sex = 1;
   me.cityId = 9;
   VQUserObject noBirthday;
+  VQUserObject hugeBirthday;  // a birthday beyond the range, as an answer may give one
+  hugeBirthday.birthday = 1.15e23;
   searchData anySex;
   anySex.name = "al";
   anySex.sex = -1;
@@ -100,6 +102,9 @@ TEST_F(Endpoints, EveryEndpointsPathQueryAndFields) {
         {"cityId", "9"}}},
       {"updateUser without birthday", [&] { return s.updateUser(noBirthday, r); }, "user/update", "",
        {{"birthday", "0"}}},
+      // Clamped to the largest 64-bit number, which the form writes in its shortest decimal form.
+      {"updateUser with a huge birthday", [&] { return s.updateUser(hugeBirthday, r); }, "user/update", "",
+       {{"birthday", "9223372036854776000"}}},
       {"getFriendSettings", [&] { return s.getFriendSettings("10001", r); }, "user/settings", "",
        {{"userId", "10001"}}},
       {"changeFriendSetting", [&] { return s.changeFriendSetting("1", "0", QVariant(), r); }, "user/settings/update",

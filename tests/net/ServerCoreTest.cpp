@@ -70,6 +70,8 @@ TEST_F(ServerCore, AnswerEnvelopeTable) {
       {"<HTML><body>busy</body></HTML>", false, errorReturn, false},
       {"<html", false, errorReturn, false},
       {QByteArray("{\"resultCode\":1,\"x\":\"\xff\"}"), false, errorReturn, false},
+      // An object that repeats a key is no answer (Qt's parser would keep memory it never frees).
+      {R"({"resultCode":1,"data":{"a":{"b":1},"a":1}})", false, errorReturn, false},
   };
   for (const auto& c : cases) {
     api.script("room/get", FakeApiScript::raw(c.body));

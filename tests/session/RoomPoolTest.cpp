@@ -182,7 +182,7 @@ TEST_F(RoomPoolTest, NewRoomReportsCreatedBeforeJoinedAndIsOpenAndKeptWithTheCon
 }
 
 TEST_F(RoomPoolTest, JoinsAskForTheHistorySinceTheLastLogoutUnlessTheCallerWantsNone) {
-  VQManualClock clock(double(QDateTime::currentSecsSinceEpoch()));
+  VQManualClock clock{double(QDateTime::currentSecsSinceEpoch())};
   VQClock::setCurrent(&clock);
   auto bob = signedIn(kBob);
   struct Case {

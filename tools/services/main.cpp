@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
+#include <QSaveFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -155,9 +155,9 @@ int main(int argc, char** argv) {
                            {"xmppDomain", prosody.domain()},     {"caCertificate", prosody.caCertificateFile()},
                            {"accounts", accounts},               {"roomJid", stack.roomJidOf(group.jid)},
                            {"pid", QCoreApplication::applicationPid()}, {"prosodyPid", prosody.pid()}};
-    QFile file(parser.value(info));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(QJsonDocument(json).toJson()) < 0) {
+    // Written aside and renamed into place, so a reader never sees it empty or half written.
+    QSaveFile file(parser.value(info));
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(json).toJson()) < 0 || !file.commit()) {
       std::fprintf(stderr, "vqchat-services: cannot write %s\n", qPrintable(parser.value(info)));
     }
   }

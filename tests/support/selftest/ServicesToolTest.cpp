@@ -21,13 +21,28 @@ TEST(ServicesTool, ServesTheDemoUsersAndStopsBothServicesOnSigterm) {
   auto dir = StackTemp::newDir("servicestool");
   const QString infoFile = dir->filePath("info.json");
   QProcess tool;
+  // A failed check must not leave the tool's Prosody running: killing the tool would skip its
+  // clean stop, so it is asked to stop the way Ctrl-C asks.
+  struct StopTool {
+    QProcess& tool;
+    ~StopTool() {
+      if (tool.state() == QProcess::NotRunning) return;
+      tool.terminate();
+      if (!tool.waitForFinished(10000)) tool.kill();
+    }
+  } stopTool{tool};
   tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   tool.start(VQ_SERVICES_TOOL, {"--info", infoFile, "--folder", dir->filePath("prosody")});
-  ASSERT_TRUE(StackWait::until([&] { return QFile::exists(infoFile) || tool.state() == QProcess::NotRunning; }, 20000));
+  // Under a slow build the tool needs a while; the file is there once it is complete.
+  QJsonObject info;
+  ASSERT_TRUE(StackWait::until(
+      [&] {
+        QFile file(infoFile);
+        if (file.open(QIODevice::ReadOnly)) info = QJsonDocument::fromJson(file.readAll()).object();
+        return !info.isEmpty() || tool.state() == QProcess::NotRunning;
+      },
+      60000));
   ASSERT_EQ(tool.state(), QProcess::Running);
-  QFile file(infoFile);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QJsonObject info = QJsonDocument::fromJson(file.readAll()).object();
   EXPECT_TRUE(info.value("apiUrl").toString().startsWith("http://127.0.0.1:"));
   const QJsonArray accounts = info.value("accounts").toArray();
   ASSERT_EQ(accounts.size(), 3);

@@ -483,7 +483,9 @@ TEST_F(ContactsListTest, InfoPaneTextsAndButtons) {
                                           {1, VQConstant::L(QStringLiteral("VQ_Man"))},
                                           {2, QString()},
                                           {10000, QStringLiteral("--")}};
-  for (const auto& [sex, text] : sexes) {
+  for (const auto& entry : sexes) {
+    const int sex = entry.first;
+    const QString& text = entry.second;  // a lambda may not capture a structured binding in C++17
     SCOPED_TRACE(sex);
     api.model().user(kBob)->profile.insert("sex", sex);
     api.model().user(kBob)->profile.insert("birthday", 946728000);  // 2000-01-01 12:00 UTC

@@ -196,7 +196,7 @@ TEST_F(GroupListTest, AvatarClicksOnARoomIAmOutOfOrThatWasDissolvedOnlyAlert) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     const QString jid = QStringLiteral("%1").arg(++n, 32, 16, QLatin1Char('b'));
-    storeRow({jid, QStringLiteral("旧的"), 0, 1700000100 + n, std::nullopt, QStringLiteral("r%1").arg(n), c.status});
+    storeRow({jid, QStringLiteral("旧的"), 0, 1700000100.0 + n, std::nullopt, QStringLiteral("r%1").arg(n), c.status});
     VQNotificationCenter::defaultCenter().post(VQNote::kMessageListRefresh);
     alerts.alerts.clear();
     scheduler.advance(VQTimers::kDebounceMs);
