@@ -65,6 +65,8 @@ VQChatViewController::VQChatViewController(QWidget* parent) : VQBaseViewControll
 VQChatViewController::~VQChatViewController() {
   // A pane that goes no longer shows its conversation.
   if (!shownId_.isNull() && current_chat_userId() == shownId_) setCurrent_chat_userId(QString());
+  // The picker answers this pane alone, and one that was never laid over a view has no other owner.
+  delete selectUserVC_;
 }
 
 QTextEdit* VQChatViewController::textView() const { return bottomView_ ? bottomView_->textView() : nullptr; }
