@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 
 #include "AppDelegate.h"
 #include "ManualReachability.h"
@@ -144,9 +145,11 @@ TEST_F(AppDelegateTest, TwoButtonAlertRunsTheChosenActionAndAMissingOneOnlyClose
   EXPECT_TRUE(alerts.alerts.back().buttons.isEmpty());
 }
 
-TEST_F(AppDelegateTest, LaunchLoadsNeitherTheVideoNorTheCipherNorTheSecretServiceLibraries) {
+TEST_F(AppDelegateTest, LaunchLoadsNeitherTheVideoNorTheCipherNorTheSecretServiceNorTheMultimediaLibraries) {
   // They are modules loaded on first use; a launch to the sign-in window uses none of them.
-  const QStringList heavy = {"vqffmpeg.so", "libavformat", "vqcrypto.so", "libcrypto.so", "vqkeychain.so", "libsecret"};
+  const QStringList heavy = {"vqffmpeg.so",   "libavformat",      "vqcrypto.so",       "libcrypto.so",
+                             "vqkeychain.so", "libsecret",        "vqmultimedia.so",   "libQt5Multimedia",
+                             "libopencore-amrnb"};
   auto mapped = [&] {
     QFile maps(QStringLiteral("/proc/self/maps"));
     const QString text = maps.open(QIODevice::ReadOnly) ? QString::fromLatin1(maps.readAll()) : QString();
@@ -155,7 +158,10 @@ TEST_F(AppDelegateTest, LaunchLoadsNeitherTheVideoNorTheCipherNorTheSecretServic
       if (text.contains(name)) found << name;
     return found;
   };
-  if (!mapped().isEmpty()) GTEST_SKIP() << "an earlier test of this process loaded them";
+  // Only a module of ours brings them in at run time; without one loaded, any of them already
+  // mapped is linked into the program.
+  if (!mapped().filter(QRegularExpression(QStringLiteral("^vq.*\\.so$"))).isEmpty()) GTEST_SKIP() << "an earlier test of this process loaded a module";
+  ASSERT_EQ(mapped(), QStringList()) << "linked into the program";
   AppDelegate app;
   app.installPlatformServices();
   app.applicationDidFinishLaunching();

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QMediaPlayer>
 #include <QPushButton>
 #include <QSlider>
 #include <QVideoWidget>
