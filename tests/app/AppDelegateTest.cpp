@@ -43,7 +43,7 @@ class AppDelegateTest : public ::testing::Test {
 };
 }  // namespace
 
-TEST_F(AppDelegateTest, LaunchMakesAndInstallsTheSharedObjectsAndStartsMonitoringOnce) {
+TEST_F(AppDelegateTest, LaunchMakesAndInstallsTheSharedObjectsAndStartsMonitoringOnceFromTheEventLoop) {
   AppDelegate app;
   EXPECT_EQ(AppDelegate::shared(), &app);
   app.applicationDidFinishLaunching();
@@ -53,6 +53,10 @@ TEST_F(AppDelegateTest, LaunchMakesAndInstallsTheSharedObjectsAndStartsMonitorin
   EXPECT_EQ(&VQServer::current(), app.vqServer());
   EXPECT_EQ(&versionManage::current(), app.config());
   EXPECT_FALSE(app.vqServer()->isLogin());
+  EXPECT_EQ(reachability.starts, 0);  // behind the window, from the event loop
+  QCoreApplication::processEvents();
+  EXPECT_EQ(reachability.starts, 1);
+  QCoreApplication::processEvents();
   EXPECT_EQ(reachability.starts, 1);
   EXPECT_EQ(sessionAsks, 0);  // the session is not made at launch
 }
@@ -98,6 +102,7 @@ TEST_F(AppDelegateTest, ReopeningBringsBackAHiddenWindowOnly) {
 TEST_F(AppDelegateTest, LosingTheNetworkStopsTheRetryAndShowsTheNetworkAlertEveryTime) {
   AppDelegate app;
   app.applicationDidFinishLaunching();
+  QCoreApplication::processEvents();  // monitoring starts from the event loop
   reachability.report(VQReachability::Status::NotReachable);
   reachability.report(VQReachability::Status::Reachable);
   reachability.report(VQReachability::Status::NotReachable);
@@ -109,6 +114,7 @@ TEST_F(AppDelegateTest, LosingTheNetworkStopsTheRetryAndShowsTheNetworkAlertEver
 TEST_F(AppDelegateTest, NetworkBackAfterSignInAsksTheSessionToLogIn) {
   AppDelegate app;
   app.applicationDidFinishLaunching();
+  QCoreApplication::processEvents();  // monitoring starts from the event loop
   app.vqServer()->setIsLogin(true);
   reachability.report(VQReachability::Status::Reachable);
   reachability.report(VQReachability::Status::Unknown);
@@ -120,6 +126,7 @@ TEST_F(AppDelegateTest, ReachabilityWithoutAWiredSessionOnlyAlerts) {
   VQSessionControl::setProvider(nullptr);
   AppDelegate app;
   app.applicationDidFinishLaunching();
+  QCoreApplication::processEvents();  // monitoring starts from the event loop
   app.vqServer()->setIsLogin(true);
   reachability.report(VQReachability::Status::NotReachable);
   reachability.report(VQReachability::Status::Reachable);
