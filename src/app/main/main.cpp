@@ -14,10 +14,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("vqchat"));
   QApplication::setApplicationDisplayName(QStringLiteral("VQ Chat"));
   QApplication::setApplicationVersion(QStringLiteral(VQCHAT_VERSION));
-  // Every screen paints with the raster engine; none uses OpenGL. Without this the X11 platform
-  // gives each window an OpenGL-capable surface and loads Mesa's GLX driver (with LLVM), some
-  // 50 MB of resident memory, for nothing.
-  QApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+  AppDelegate::prepareApplication();
   QApplication app(argc, argv);
   VQLog::install();
 
