@@ -17,6 +17,8 @@ function(vq_test target)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE vqtestmain ${ARG_DEPS})
+  # Tables of cases leave the trailing fields that keep their defaults unwritten.
+  target_compile_options(${target} PRIVATE -Wno-missing-field-initializers)
   # Test programs do not live beside constant.db: they are told where the built one is.
   add_dependencies(${target} constantdb)
   include(GoogleTest)

@@ -657,7 +657,7 @@ void VQChatViewController::upload(const VQMessagePtr& msg, const QString& path, 
     tableView_->reloadRow(rowOfMessage(msg->messageId(), true));
     return;
   }
-  uploads_.push_back({msg->messageId(), key, task});
+  uploads_.push_back({msg->messageId(), key, task, false, nullptr});
 }
 
 VQMessagePtr VQChatViewController::pendingUpload(VQConnection* task) {

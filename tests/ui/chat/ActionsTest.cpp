@@ -220,7 +220,7 @@ TEST_F(Actions, CallButtonsCallThePeerOrLeadToTheRoomsMeeting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    api.model().setRelation(kMe.toLongLong(), kPeer.toLongLong(), {c.friends ? 2 : 0, false});
+    api.model().setRelation(kMe.toLongLong(), kPeer.toLongLong(), {c.friends ? 2 : 0, false, QString()});
     c.room ? openRoom(c.audioNo, c.videoNo) : openBob();
     alerts.alerts.clear();
     factory.picker = nullptr;
@@ -416,7 +416,9 @@ TEST_F(Actions, FileClicksOpenOnlyWebAddressesOfTheFileServer) {
     m->setContent(QString::fromUtf8(c.content));
     post(VQNote::kCellSystemFileNotifaction, m);
     ASSERT_EQ(opener.opened.size(), c.opens ? 1u : 0u);
-    if (c.opens) EXPECT_EQ(opener.opened[0].toString(), c.content);
+    if (c.opens) {
+      EXPECT_EQ(opener.opened[0].toString(), c.content);
+    }
   }
 }
 
@@ -507,7 +509,7 @@ TEST_F(Actions, TheApplicationsMemberPickerOpensOverARoomChat) {
 }
 
 TEST_F(Actions, TheCaptureButtonStartsACaptureWithoutTheSendChecks) {
-  api.model().setRelation(kMe.toLongLong(), kPeer.toLongLong(), {0, false});
+  api.model().setRelation(kMe.toLongLong(), kPeer.toLongLong(), {0, false, QString()});
   openBob();
   QTest::mouseClick(pane->bottomView()->captureBtn(), Qt::LeftButton);
   if (VQScreenCapture::available()) {

@@ -45,7 +45,9 @@ TEST(FacePanel, PagesHoldTwentyFourFacesInSixColumnsAndFourRows) {
       EXPECT_EQ(panel.faceButtons()[5]->geometry(), QRect(16 + 5 * 47, 8, 32, 32));
       EXPECT_EQ(panel.faceButtons()[6]->geometry(), QRect(16, 58, 32, 32));
     }
-    if (count == 25) EXPECT_EQ(panel.faceButtons()[24]->geometry(), QRect(300 + 16, 8, 32, 32));
+    if (count == 25) {
+      EXPECT_EQ(panel.faceButtons()[24]->geometry(), QRect(300 + 16, 8, 32, 32));
+    }
   }
   VQFaceList::setShared(nullptr);
 }
@@ -317,7 +319,8 @@ TEST(ComposerToolbar, NoButtonLiesOverAnotherAndAllStayInsideTheArea) {
             << buttons[i]->objectName().toStdString() << " and " << buttons[j]->objectName().toStdString();
     }
     // At the width the labels fit in, the buttons keep them whole.
-    if (width == 1400)
+    if (width == 1400) {
       for (QPushButton* b : buttons) EXPECT_EQ(b->width(), b->sizeHint().width());
+    }
   }
 }

@@ -227,7 +227,7 @@ TEST_F(PaneLive, TheSendChecksRefuseWithOneAlertEachAndSendNothing) {
   const QString gag = VQConstant::L("VQChatVC_GagTime");
   const Case cases[] = {
       {"not friends", [] {}, false, 0, QStringLiteral("你与对方已不是好友")},
-      {"blacklisted", [&] { api.model().setRelation(kPeer.toLongLong(), kMe.toLongLong(), {2, true}); }, false, 0,
+      {"blacklisted", [&] { api.model().setRelation(kPeer.toLongLong(), kMe.toLongLong(), {2, true, QString()}); }, false, 0,
        VQConstant::L("TO_BLACKLIST")},
       {"out of the room", [] {}, true, 1, VQConstant::L("VQ_OutOfTheGroup1")},
       {"room dissolved", [] {}, true, 2, VQConstant::L("VQ_DissolutionGroup1")},

@@ -93,7 +93,9 @@ TEST_F(Rows, EveryKindPlacesItsBubbleAndGivesItsHeightForOwnOtherRoomAndTimeHead
       expected = 40 + h + (c.room && !c.own ? 15 : 0) + (c.header ? 40 : 0);
     }
     EXPECT_DOUBLE_EQ(VQChatRows::heightOf(kRowWidth, *m), expected);
-    if (!c.bubble.isEmpty()) EXPECT_EQ(b.size(), c.bubble);
+    if (!c.bubble.isEmpty()) {
+      EXPECT_EQ(b.size(), c.bubble);
+    }
     // Own bubbles end 10 left of the avatar at the right edge; others start at 57.
     if (c.own)
       EXPECT_EQ(b.left() + b.width(), kRowWidth - 57);

@@ -228,7 +228,7 @@ TEST_F(GroupListTest, LeavingAsAMemberAndDissolvingAsTheOwnerCallTheServerInOrde
     alerts.alerts.clear();
     NotificationSpy spy({VQNote::kIsHideChatVC});
     chooseMenu(jid);
-    EXPECT_EQ(spy.objects<QString>(VQNote::kIsHideChatVC), QStringList({jid}).toVector().toStdVector());
+    EXPECT_EQ(spy.objects<QString>(VQNote::kIsHideChatVC), std::vector<QString>({jid}));
     ASSERT_TRUE(waitFor([&] { return alerts.texts().contains(QStringLiteral("退出成功")); }));
     QStringList calls;
     for (const FakeApiRequest& r : api.requests())
