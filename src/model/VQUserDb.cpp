@@ -49,6 +49,11 @@ SQLite::Database* VQUserDb::openUserDb(const QString& userId) {
     // of the client; only a power loss may take the last commits.
     db_->exec("PRAGMA journal_mode=WAL");
     db_->exec("PRAGMA synchronous=NORMAL");
+    // The log is copied into the database (and both synced) once it holds this many pages, not
+    // SQLite's 1,000: a catch-up over many conversations writes the same few pages of each
+    // conversation again and again, and a checkpoint copies each page once however often it was
+    // written since the last one. Up to 16 MB of log; a setting of the connection, not the file.
+    db_->exec("PRAGMA wal_autocheckpoint=4000");
     dbOpen_ = true;
   } catch (const std::exception& e) {
     qWarning().noquote() << "open user database failed:" << e.what();
