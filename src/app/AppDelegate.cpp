@@ -1,7 +1,9 @@
 #include "AppDelegate.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
+#include <QTimer>
 
 #include "CustomWindow.h"
 #include "VQAlertPresenter.h"
@@ -55,6 +57,12 @@ AppDelegate::~AppDelegate() {
 
 AppDelegate* AppDelegate::shared() { return sharedDelegate; }
 
+void AppDelegate::prepareApplication() {
+  // None of the screens uses OpenGL. Without this the X11 platform gives each window an
+  // OpenGL-capable surface and loads Mesa's GLX driver (with LLVM), some 50 MB of resident memory.
+  QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+}
+
 void AppDelegate::installPlatformServices() {
   credentialStore_ = std::make_unique<VQKeychainCredentialStore>();
   VQCredentialStore::setCurrent(credentialStore_.get());
@@ -90,7 +98,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     const VQServer& server = VQServer::current();
     return std::make_pair(server.latitude(), server.longitude());
   });
-  networkStatusChange();
+  // Monitoring starts once the event loop runs, behind the window: its network configuration
+  // manager loads plugins and starts a thread, and nothing it reports is needed before the sign-in
+  // form shows.
+  QTimer::singleShot(0, this, [this] { networkStatusChange(); });
 
   // Its view loads when the sign-in puts it into the window.
   mainVC_ = new VQMainViewController;

@@ -35,6 +35,10 @@ class AppDelegate : public QObject {
   // The delegate of the run; null before one exists.
   static AppDelegate* shared();
 
+  // What the application object must be told before it is made: every screen paints with the
+  // raster engine, so that the X11 platform loads no OpenGL driver. main() calls it first.
+  static void prepareApplication();
+
   // Installs the desktop's real services where the platform layer has stand-ins (the Secret
   // Service credential store, alert boxes on the main window, the image download cache) and wires
   // the XMPP session. main() calls it before launching; tests keep their doubles.
@@ -44,9 +48,9 @@ class AppDelegate : public QObject {
   static void wireSession();
 
   // The launch sequence: the window's look, the constants reader, the API client (which reads the
-  // saved session), the configuration, reachability monitoring, the main view (not loaded yet),
-  // the sign-in form filling the window, the face panel and the call coordinator. Later steps
-  // rely on the earlier ones.
+  // saved session), the configuration, the main view (not loaded yet), the sign-in form filling
+  // the window, the face panel and the call coordinator; later steps rely on the earlier ones.
+  // Reachability monitoring starts from the event loop, after the window is up.
   void applicationDidFinishLaunching();
   // Brings the window back when none is visible; false (and nothing done) when one is.
   bool applicationShouldHandleReopen(bool hasVisibleWindows);
@@ -59,7 +63,7 @@ class AppDelegate : public QObject {
   void showAlert(const QString& text, const QString& firstBtnTitle, std::function<void()> firstBtnAction,
                  const QString& secondBtnTitle, std::function<void()> secondBtnAction);
 
-  // Starts reachability monitoring; called once by the launch sequence.
+  // Starts reachability monitoring; the launch sequence calls it once, from the event loop.
   void networkStatusChange();
 
   // The main window; it exists from construction on and holds the sign-in form until sign-in,

@@ -6,9 +6,10 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 #include "VQMediaAddress.h"
+#include "VQMultimedia.h"
+#include "VQVideoPlayback.h"
 
 VQAVPlayerWindowController::VQAVPlayerWindowController(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("VQAVPlayerWindowController"));
@@ -17,13 +18,14 @@ VQAVPlayerWindowController::VQAVPlayerWindowController(QWidget* parent) : QWidge
 }
 
 VQAVPlayerWindowController::~VQAVPlayerWindowController() {
-  if (player_) player_->stop();
+  if (playback_) playback_->stop();
 }
 
-bool VQAVPlayerWindowController::hasMediaBackend() {
-  QMediaPlayer probe;
-  return probe.isAvailable();
-}
+bool VQAVPlayerWindowController::hasMediaBackend() { return VQMultimedia::hasMediaBackend(); }
+
+QMediaPlayer* VQAVPlayerWindowController::player() const { return playback_ ? playback_->player() : nullptr; }
+
+QVideoWidget* VQAVPlayerWindowController::playerView() const { return playback_ ? playback_->view() : nullptr; }
 
 void VQAVPlayerWindowController::showEvent(QShowEvent* event) {
   windowDidLoad();
@@ -33,11 +35,21 @@ void VQAVPlayerWindowController::showEvent(QShowEvent* event) {
 void VQAVPlayerWindowController::windowDidLoad() {
   if (loaded_) return;
   loaded_ = true;
-  player_ = new QMediaPlayer(this, QMediaPlayer::VideoSurface);
-  playerView_ = new QVideoWidget(this);
-  playerView_->setObjectName(QStringLiteral("playerView"));
-  playerView_->setStyleSheet(QStringLiteral("background: black;"));
-  player_->setVideoOutput(playerView_);
+  VQVideoPlayback::Handlers handlers;
+  handlers.stateChanged = [this] { updatePlayButton(); };
+  handlers.durationChanged = [this](qint64 ms) { slider_->setRange(0, int(ms)); };
+  handlers.positionChanged = [this](qint64 ms) {
+    if (!sliderHeld_) slider_->setValue(int(ms));
+  };
+  handlers.failed = [this](const QString& reason) {
+    qInfo().noquote() << "视频播放失败:" << reason;
+    message_->setText(QStringLiteral("视频无法播放"));
+    message_->show();
+  };
+  playback_ = VQMultimedia::newVideoPlayback(this, std::move(handlers));
+  QWidget* view = playback_ ? playback_->viewWidget() : new QWidget(this);
+  view->setObjectName(QStringLiteral("playerView"));
+  view->setStyleSheet(QStringLiteral("background: black;"));
 
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("messageLabel"));
@@ -58,52 +70,46 @@ void VQAVPlayerWindowController::windowDidLoad() {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(playerView_, 1);
+  column->addWidget(view, 1);
   column->addWidget(message_);
   column->addLayout(controls);
 
   connect(playBtn_, &QPushButton::clicked, this, [this] { playBtnAction(); });
-  connect(player_, &QMediaPlayer::stateChanged, this, [this] { updatePlayButton(); });
-  connect(player_, &QMediaPlayer::durationChanged, this, [this](qint64 ms) { slider_->setRange(0, int(ms)); });
-  connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
-    if (!sliderHeld_) slider_->setValue(int(ms));
-  });
   connect(slider_, &QSlider::sliderPressed, this, [this] { sliderHeld_ = true; });
   connect(slider_, &QSlider::sliderReleased, this, [this] {
     sliderHeld_ = false;
-    player_->setPosition(slider_->value());
+    if (playback_) playback_->setPosition(slider_->value());
   });
   connect(slider_, &QSlider::actionTriggered, this, [this](int) {
-    if (!sliderHeld_) player_->setPosition(slider_->sliderPosition());
-  });
-  connect(player_, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this, [this](QMediaPlayer::Error) {
-    qInfo().noquote() << "视频播放失败:" << player_->errorString();
-    message_->setText(QStringLiteral("视频无法播放"));
-    message_->show();
+    if (!sliderHeld_ && playback_) playback_->setPosition(slider_->sliderPosition());
   });
 
   const QUrl address = VQMediaAddress::allowedUrl(url_);
-  if (address.isEmpty()) {
-    message_->setText(QStringLiteral("视频无法播放"));
-    message_->show();
-    playBtn_->setEnabled(false);
+  if (address.isEmpty() || !playback_) {
+    cannotPlay();
   } else {
     // Loaded, not started: the user presses play.
-    player_->setMedia(address);
+    playback_->setMedia(address);
   }
   updatePlayButton();
 }
 
+void VQAVPlayerWindowController::cannotPlay() {
+  message_->setText(QStringLiteral("视频无法播放"));
+  message_->show();
+  playBtn_->setEnabled(false);
+}
+
 void VQAVPlayerWindowController::playBtnAction() {
-  if (!player_ || player_->media().isNull()) return;
-  if (player_->state() == QMediaPlayer::PlayingState)
-    player_->pause();
+  if (!playback_ || !playback_->hasMedia()) return;
+  if (playback_->isPlaying())
+    playback_->pause();
   else
-    player_->play();
+    playback_->play();
 }
 
 void VQAVPlayerWindowController::updatePlayButton() {
-  const bool playing = player_ && player_->state() == QMediaPlayer::PlayingState;
+  const bool playing = playback_ && playback_->isPlaying();
   playBtn_->setText(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
   playBtn_->setAccessibleName(playBtn_->text());
 }

@@ -2,17 +2,21 @@
 // The video window: a window of its own that plays the video of a video message with Qt
 // Multimedia, under a play / pause button and a position slider. The address is set before the
 // window loads; loading hands it to the player, and playback starts only when the user presses
-// play. Only http and https addresses and the client's own files are played.
+// play. Only http and https addresses and the client's own files are played. The player comes
+// from the multimedia module (VQMultimedia), loaded when the first video window loads.
 
-#include <QMediaPlayer>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
+class QMediaPlayer;
 class QPushButton;
 class QSlider;
 class QVideoWidget;
+class VQVideoPlayback;
 
 class VQAVPlayerWindowController : public QWidget {
   Q_OBJECT
@@ -29,8 +33,9 @@ class VQAVPlayerWindowController : public QWidget {
   // False when no media backend can play anything on this machine.
   static bool hasMediaBackend();
 
-  QMediaPlayer* player() const { return player_; }
-  QVideoWidget* playerView() const { return playerView_; }
+  // Null when the multimedia module cannot be loaded (the window then says the video cannot play).
+  QMediaPlayer* player() const;
+  QVideoWidget* playerView() const;
   QPushButton* playBtn() const { return playBtn_; }
   QSlider* positionSlider() const { return slider_; }
   QLabel* messageLabel() const { return message_; }
@@ -42,11 +47,11 @@ class VQAVPlayerWindowController : public QWidget {
 
  private:
   void updatePlayButton();
+  void cannotPlay();
 
   QString url_;
   bool loaded_ = false;
-  QMediaPlayer* player_ = nullptr;
-  QVideoWidget* playerView_ = nullptr;
+  std::unique_ptr<VQVideoPlayback> playback_;
   QPushButton* playBtn_ = nullptr;
   QSlider* slider_ = nullptr;
   QLabel* message_ = nullptr;

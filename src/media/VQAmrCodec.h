@@ -1,7 +1,8 @@
 #pragma once
 // AMR-NB voice clips through opencore-amr: the single-channel storage form, the six bytes
 // "#!AMR\n" followed by speech frames of 160 samples each (20 ms at 8000 Hz). Recordings are
-// encoded in the 12.2 kbit/s mode without discontinuous transmission: 32 bytes a frame.
+// encoded in the 12.2 kbit/s mode without discontinuous transmission: 32 bytes a frame. The codec
+// itself lives in the multimedia module (VQMultimedia), loaded by the first conversion.
 
 #include <QByteArray>
 
@@ -19,5 +20,10 @@ class VQAmrCodec {
   static QByteArray decode(const QByteArray& amr);
   // Bytes of a frame (its header byte included) whose header byte is b; 0 for a frame type the
   // storage form does not carry.
-  static int frameBytes(unsigned char b);
+  static int frameBytes(unsigned char b) {
+    // Speech bytes per frame type (4.75 ... 12.2 kbit/s, then comfort noise), plus the header byte.
+    static constexpr int speech[16] = {12, 13, 15, 17, 19, 20, 26, 31, 5, -1, -1, -1, -1, -1, -1, 0};
+    const int n = speech[(b >> 3) & 0x0F];
+    return n < 0 ? 0 : n + 1;
+  }
 };

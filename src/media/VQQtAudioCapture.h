@@ -1,8 +1,6 @@
 #pragma once
-// The real capture: QAudioInput on the default input device, in the voice form.
-
-#include <QAudioInput>
-#include <QPointer>
+// The real capture: QAudioInput on the default input device, in the voice form. Qt Multimedia
+// lives in the multimedia module (VQMultimedia), loaded when the first recording starts.
 
 #include <memory>
 
@@ -15,6 +13,5 @@ class VQQtAudioCapture : public VQAudioCapture {
   void stop() override;
 
  private:
-  std::unique_ptr<QAudioInput> input_;
-  QPointer<QIODevice> device_;
+  std::unique_ptr<VQAudioCapture> input_;
 };

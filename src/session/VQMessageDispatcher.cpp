@@ -46,14 +46,31 @@ void dropped(const QXmppMessage& stanza, const QString& why) {
   qWarning().noquote() << QStringLiteral("dropped message %1 from %2: %3").arg(stanza.id(), stanza.from(), why);
 }
 
-// The owner or an administrator of the room (its XMPP name) in the member list we keep of it.
-bool speaksForRoom(const QString& userId, const QString& roomJid) {
+// The user's role in the room (its XMPP name) by the member list we keep of it; none for someone
+// who is not in that list, and for a room we do not have.
+std::optional<int> roleInRoom(const QString& userId, const QString& roomJid) {
+  if (roomJid.isEmpty()) return std::nullopt;
   const VQUserPtr row = VQUserObject::sharedInstance()->getUserById(roomJid);
-  if (!row || row->roomId.isEmpty()) return false;
+  if (!row || row->roomId.isEmpty()) return std::nullopt;
   for (const memberPtr& m : memberData::fetchAllMembers(row->roomId))
-    if (QString::number(m->userId) == userId)
-      return m->role == VQMemberRole::kOwner || m->role == VQMemberRole::kAdmin;
-  return false;
+    if (QString::number(m->userId) == userId) return m->role.value_or(VQMemberRole::kMember);
+  return std::nullopt;
+}
+
+bool speaksForRoom(const QString& userId, const QString& roomJid) {
+  const std::optional<int> role = roleInRoom(userId, roomJid);
+  return role == VQMemberRole::kOwner || role == VQMemberRole::kAdmin;
+}
+
+// The room a message is filed into by its "objectId" instead of the conversation it came in: a
+// group-file notice (empty when it names none), and someone else's red packet taken. Null for any
+// other message.
+QString roomFiledInto(const VQMessageObject& m, bool group) {
+  const int t = m.type();
+  if (!group && (t == VQMessageType::kFileUpload || t == VQMessageType::kFileDelete || t == VQMessageType::kFileDownload))
+    return m.objectId().isNull() ? QStringLiteral("") : m.objectId();
+  if (t == VQMessageType::kRedPacketTaken && !m.getIsMySend() && !m.objectId().isEmpty()) return m.objectId();
+  return QString();
 }
 }  // namespace
 
@@ -119,6 +136,8 @@ void VQMessageDispatcher::didReceiveMessage(const QXmppMessage& stanza) {
     }
   }
   if (message->isRoomControlMsg() && !mayControlRoom(stanza, *message, group, fromId)) return;
+  if (const QString room = roomFiledInto(*message, group); !room.isNull() && !mayFileIntoRoom(stanza, room, group, fromId))
+    return;
 
   // Our own copy of a message we sent names us as sender: we are no contact of ours.
   if (!group && !message->fromUserName().isEmpty() && message->fromUserId() != myUserId()) saveFromUser(*message);
@@ -251,6 +270,14 @@ bool VQMessageDispatcher::mayControlRoom(const QXmppMessage& stanza, const VQMes
   const bool allowed = group ? fromId == room : speaksForRoom(fromId, room);
   if (!allowed)
     dropped(stanza, QStringLiteral("room control %1 for room %2 not from that room").arg(message.type()).arg(room));
+  return allowed;
+}
+
+bool VQMessageDispatcher::mayFileIntoRoom(const QXmppMessage& stanza, const QString& room, bool group,
+                                          const QString& fromId) {
+  // From the room it names, or, one-to-one, from one of its members (or another device of ours).
+  const bool allowed = !room.isEmpty() && (group ? fromId == room : fromId == myUserId() || roleInRoom(fromId, room));
+  if (!allowed) dropped(stanza, QStringLiteral("a notice for room %1 from outside that room").arg(room));
   return allowed;
 }
 

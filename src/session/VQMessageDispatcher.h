@@ -54,6 +54,9 @@ class VQMessageDispatcher {
   // A room-control message counts from the room it names or, one-to-one, from that room's owner
   // or an administrator in our member list.
   bool mayControlRoom(const QXmppMessage& stanza, const VQMessageObject& message, bool group, const QString& fromId);
+  // A notice filed into a room by the room it names (group files, a red packet taken) counts from
+  // that room or, one-to-one, from a member of it in our member list.
+  bool mayFileIntoRoom(const QXmppMessage& stanza, const QString& room, bool group, const QString& fromId);
   // The receipt a stanza asks for goes out once what it brought is committed: a receipt tells the
   // sender it may forget the message, so it must never come before the row is safe.
   void answerOnceCommitted(const QXmppMessage& stanza);

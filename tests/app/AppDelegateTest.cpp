@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 
 #include "AppDelegate.h"
 #include "ManualReachability.h"
@@ -42,7 +43,7 @@ class AppDelegateTest : public ::testing::Test {
 };
 }  // namespace
 
-TEST_F(AppDelegateTest, LaunchMakesAndInstallsTheSharedObjectsAndStartsMonitoringOnce) {
+TEST_F(AppDelegateTest, LaunchMakesAndInstallsTheSharedObjectsAndStartsMonitoringOnceFromTheEventLoop) {
   AppDelegate app;
   EXPECT_EQ(AppDelegate::shared(), &app);
   app.applicationDidFinishLaunching();
@@ -52,6 +53,10 @@ TEST_F(AppDelegateTest, LaunchMakesAndInstallsTheSharedObjectsAndStartsMonitorin
   EXPECT_EQ(&VQServer::current(), app.vqServer());
   EXPECT_EQ(&versionManage::current(), app.config());
   EXPECT_FALSE(app.vqServer()->isLogin());
+  EXPECT_EQ(reachability.starts, 0);  // behind the window, from the event loop
+  QCoreApplication::processEvents();
+  EXPECT_EQ(reachability.starts, 1);
+  QCoreApplication::processEvents();
   EXPECT_EQ(reachability.starts, 1);
   EXPECT_EQ(sessionAsks, 0);  // the session is not made at launch
 }
@@ -97,6 +102,7 @@ TEST_F(AppDelegateTest, ReopeningBringsBackAHiddenWindowOnly) {
 TEST_F(AppDelegateTest, LosingTheNetworkStopsTheRetryAndShowsTheNetworkAlertEveryTime) {
   AppDelegate app;
   app.applicationDidFinishLaunching();
+  QCoreApplication::processEvents();  // monitoring starts from the event loop
   reachability.report(VQReachability::Status::NotReachable);
   reachability.report(VQReachability::Status::Reachable);
   reachability.report(VQReachability::Status::NotReachable);
@@ -108,6 +114,7 @@ TEST_F(AppDelegateTest, LosingTheNetworkStopsTheRetryAndShowsTheNetworkAlertEver
 TEST_F(AppDelegateTest, NetworkBackAfterSignInAsksTheSessionToLogIn) {
   AppDelegate app;
   app.applicationDidFinishLaunching();
+  QCoreApplication::processEvents();  // monitoring starts from the event loop
   app.vqServer()->setIsLogin(true);
   reachability.report(VQReachability::Status::Reachable);
   reachability.report(VQReachability::Status::Unknown);
@@ -119,6 +126,7 @@ TEST_F(AppDelegateTest, ReachabilityWithoutAWiredSessionOnlyAlerts) {
   VQSessionControl::setProvider(nullptr);
   AppDelegate app;
   app.applicationDidFinishLaunching();
+  QCoreApplication::processEvents();  // monitoring starts from the event loop
   app.vqServer()->setIsLogin(true);
   reachability.report(VQReachability::Status::NotReachable);
   reachability.report(VQReachability::Status::Reachable);
@@ -144,9 +152,11 @@ TEST_F(AppDelegateTest, TwoButtonAlertRunsTheChosenActionAndAMissingOneOnlyClose
   EXPECT_TRUE(alerts.alerts.back().buttons.isEmpty());
 }
 
-TEST_F(AppDelegateTest, LaunchLoadsNeitherTheVideoNorTheCipherNorTheSecretServiceLibraries) {
+TEST_F(AppDelegateTest, LaunchLoadsNeitherTheVideoNorTheCipherNorTheSecretServiceNorTheMultimediaLibraries) {
   // They are modules loaded on first use; a launch to the sign-in window uses none of them.
-  const QStringList heavy = {"vqffmpeg.so", "libavformat", "vqcrypto.so", "libcrypto.so", "vqkeychain.so", "libsecret"};
+  const QStringList heavy = {"vqffmpeg.so",   "libavformat",      "vqcrypto.so",       "libcrypto.so",
+                             "vqkeychain.so", "libsecret",        "vqmultimedia.so",   "libQt5Multimedia",
+                             "libopencore-amrnb"};
   auto mapped = [&] {
     QFile maps(QStringLiteral("/proc/self/maps"));
     const QString text = maps.open(QIODevice::ReadOnly) ? QString::fromLatin1(maps.readAll()) : QString();
@@ -155,7 +165,10 @@ TEST_F(AppDelegateTest, LaunchLoadsNeitherTheVideoNorTheCipherNorTheSecretServic
       if (text.contains(name)) found << name;
     return found;
   };
-  if (!mapped().isEmpty()) GTEST_SKIP() << "an earlier test of this process loaded them";
+  // Only a module of ours brings them in at run time; without one loaded, any of them already
+  // mapped is linked into the program.
+  if (!mapped().filter(QRegularExpression(QStringLiteral("^vq.*\\.so$"))).isEmpty()) GTEST_SKIP() << "an earlier test of this process loaded a module";
+  ASSERT_EQ(mapped(), QStringList()) << "linked into the program";
   AppDelegate app;
   app.installPlatformServices();
   app.applicationDidFinishLaunching();

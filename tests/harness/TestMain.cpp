@@ -11,6 +11,7 @@
 #include "TempEnv.h"
 #include "VQAlertService.h"
 #include "VQClock.h"
+#include "VQOneTimeAllocations.h"
 #include "VQCredentialStore.h"
 #include "VQImageCache.h"
 #include "VQLog.h"
@@ -47,7 +48,10 @@ int main(int argc, char** argv) {
   // The organisation and application names decide the data folder: keep them as the client's.
   QApplication::setOrganizationName(QStringLiteral("vqchat"));
   QApplication::setApplicationName(QStringLiteral("vqchat"));
+  // The platform integration and its screens, made with the application, live until exit.
+  auto platformSetUp = std::make_unique<VQOneTimeAllocations>();
   QApplication app(argc, argv);
+  platformSetUp.reset();
   VQLog::install();
   ::testing::InitGoogleMock(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new FreshEnvironment);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QMediaPlayer>
 #include <QPushButton>
 #include <QSlider>
 #include <QVideoWidget>
@@ -40,6 +41,9 @@ TEST_F(VideoWindowTest, AServedVideoIsLoadedAndPlaysOnlyWhenThePlayButtonIsPress
     GTEST_SKIP() << "the media backend cannot decode MPEG-4 here: " << window.player()->errorString().toStdString();
   EXPECT_EQ(window.player()->state(), QMediaPlayer::StoppedState);
   EXPECT_EQ(window.playBtn()->text(), QStringLiteral("播放"));
+  // The slider spans the video once the player knows its length.
+  EXPECT_TRUE(waitFor([&] { return window.positionSlider()->maximum() == int(window.player()->duration()) && window.player()->duration() > 0; }))
+      << window.positionSlider()->maximum();
   EXPECT_GE(api.requestCount(QStringLiteral("u/1/clip.mp4")), 1);
 
   window.playBtn()->click();

@@ -108,6 +108,21 @@ class DispatcherTest : public SessionTestBase {
     }
     return joined;
   }
+  // A room of ours, not joined, whose member list holds bob with the given role, or not bob.
+  static QString roomWithBobAs(std::optional<int> role) {
+    const QString room = newId();
+    VQUserObject row;
+    row.userId = room;
+    row.userNickname = "Other";
+    row.roomId = "server-" + room;
+    EXPECT_TRUE(row.insertRoom());
+    memberData m;
+    m.userId = (role ? kPeer : kCarol).toLongLong();
+    m.role = role.value_or(VQMemberRole::kMember);
+    m.roomId = row.roomId;
+    EXPECT_TRUE(m.insert());
+    return room;
+  }
   static VQUserPtr contact(const QString& id) { return VQUserObject::sharedInstance()->getUserById(id); }
   // A message of mine to bob, stored as the chat window stores it.
   VQMessagePtr myStoredMessage(int type, bool readDelete) {
@@ -343,7 +358,7 @@ TEST_F(DispatcherTest, FriendGreetingIsKeptAsReadTextAndRecordedAsRequestAndGrou
   VQUserObject::sharedInstance()->createSystemFriend();  // as the main window does
   const QJsonObject hello{{"type", 500}, {"content", "hi, I am Bob"}, {"fromUserId", kPeer}, {"fromUserName", "Bob"}};
   const QString helloId = bob->sendChat(kMeBare, json(hello));
-  const QString room = newId();
+  const QString room = roomWithBobAs(VQMemberRole::kMember);
   const QJsonObject file{{"type", 401}, {"fromUserId", kPeer}, {"fromUserName", "Bob"},
                          {"objectId", room}, {"fileName", "plan.pdf"}};
   const QString fileId = bob->sendChat(kMeBare, json(file));
@@ -588,6 +603,47 @@ TEST_F(DispatcherTest, RoomControlCountsOnlyFromTheRoomItNamesOrOneToOneFromItsO
   ASSERT_TRUE(settled(*bob));
   EXPECT_TRUE(stored(other, renameByOwner));
   EXPECT_EQ(spy.count(VQNote::xmppRoomNotifaction), 2);
+}
+
+TEST_F(DispatcherTest, NoticesFiledIntoARoomCountOnlyFromThatRoomOrOneToOneFromAMemberOfIt) {
+  startOnline();
+  const QString joined = newId();
+  ASSERT_TRUE(joinedRoomWithBob(joined));
+  const QString bobs = roomWithBobAs(VQMemberRole::kMember);
+  const QString notBobs = roomWithBobAs(std::nullopt);
+  auto notice = [](int type, const QString& room) {
+    return json({{"type", type}, {"fromUserId", kPeer}, {"fromUserName", "Bob"}, {"objectId", room},
+                 {"content", "b1"}, {"fileName", "plan.pdf"}});
+  };
+  struct Case {
+    int type;
+    bool group;  // through the joined room, else one-to-one
+    QString room;
+    bool filed;
+  };
+  const Case cases[] = {
+      {VQMessageType::kFileDownload, false, bobs, true},      {VQMessageType::kFileDownload, false, notBobs, false},
+      {VQMessageType::kFileUpload, false, QString(), false},  {VQMessageType::kRedPacketTaken, false, bobs, true},
+      {VQMessageType::kRedPacketTaken, false, notBobs, false}, {VQMessageType::kRedPacketTaken, true, notBobs, false},
+      {VQMessageType::kRedPacketTaken, true, joined, true},
+  };
+  QStringList ids;
+  for (const Case& c : cases)
+    ids << (c.group ? bob->sendGroupchat(addressOf(joined), notice(c.type, c.room)) : bob->sendChat(kMeBare, notice(c.type, c.room)));
+  ASSERT_TRUE(settled(*bob));
+  ASSERT_TRUE(waitFor([&] { return stored(joined, ids.last()) != nullptr; }));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(QStringLiteral("type %1 %2 for %3").arg(c.type).arg(c.group ? "in a room" : "one-to-one", c.room).toStdString());
+    for (const QString& room : {joined, bobs, notBobs}) {
+      const VQMessagePtr m = stored(room, ids[int(i)]);
+      EXPECT_EQ(m != nullptr, c.filed && room == c.room) << room.toStdString();
+      if (m) {
+        EXPECT_EQ(m->type(), VQMessageType::kRemind);
+      }
+    }
+    EXPECT_FALSE(stored(kPeer, ids[int(i)])) << "nor in bob's own conversation";
+  }
 }
 
 TEST_F(DispatcherTest, RoomSenderIsTheUserBehindTheOccupantNotItsNick) {

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("vqchat"));
   QApplication::setApplicationDisplayName(QStringLiteral("VQ Chat"));
   QApplication::setApplicationVersion(QStringLiteral(VQCHAT_VERSION));
+  AppDelegate::prepareApplication();
   QApplication app(argc, argv);
   VQLog::install();
 

@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 
+#include "VQOneTimeAllocations.h"
+
 namespace {
 struct CipherCtxFree {
   void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
@@ -66,6 +68,7 @@ extern "C" Q_DECL_EXPORT bool vqCipherLoadLegacyProvider() {
   std::call_once(once, [] {
     // Loading a provider by hand stops OpenSSL from loading the default one on its own, so both
     // are loaded; they stay loaded for the life of the process.
+    const VQOneTimeAllocations kept;
     OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
     OSSL_PROVIDER* standard = OSSL_PROVIDER_load(nullptr, "default");
     EVP_CIPHER* des = EVP_CIPHER_fetch(nullptr, "DES-CBC", nullptr);

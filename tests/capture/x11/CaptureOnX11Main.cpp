@@ -15,8 +15,11 @@
 
 #include <functional>
 
+#include <memory>
+
 #include "CaptureWindow.h"
 #include "VQAlertService.h"
+#include "VQOneTimeAllocations.h"
 #include "VQScreenCapture.h"
 
 namespace {
@@ -215,7 +218,10 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "xcb");
   qunsetenv("WAYLAND_DISPLAY");
   qunsetenv("XDG_SESSION_TYPE");
+  // The platform integration and its screens, made with the application, live until exit.
+  auto platformSetUp = std::make_unique<VQOneTimeAllocations>();
   QApplication app(argc, argv);
+  platformSetUp.reset();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

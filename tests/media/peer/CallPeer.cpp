@@ -24,9 +24,12 @@
 #include <cstdio>
 #include <iostream>
 
+#include <memory>
+
 #include "VQAcceptCallViewController.h"
 #include "VQCredentialStore.h"
 #include "VQLog.h"
+#include "VQOneTimeAllocations.h"
 #include "VQMeetingObject.h"
 #include "VQMessageObject.h"
 #include "VQNotificationCenter.h"
@@ -50,7 +53,10 @@ class PageCatcher : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The platform integration and its screens, made with the application, live until exit.
+  auto platformSetUp = std::make_unique<VQOneTimeAllocations>();
   QApplication app(argc, argv);
+  platformSetUp.reset();
   QCommandLineParser args;
   for (const char* name : {"data", "user", "nickname", "password", "domain", "host", "port", "ca", "meeting"})
     args.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value")));
