@@ -183,9 +183,14 @@ void BM_StoreBurst1k(benchmark::State& state) {
 }
 
 // A catch-up after a time offline: 5,000 messages arriving in reads of 50, into one conversation
-// or spread over 300 (each of which exists already).
+// or spread over 300. Both start from the same state, so that only the spread differs: the same
+// 300 conversations of one row each, the one conversation being one of them from the middle (an
+// insert finds its table's row counter by walking SQLite's list of counters, so where a table
+// stands in that list costs alike in both), the log checkpointed, and the rows a run stored taken
+// out again outside the timing. Each read ends in the event loop, where the store's burst commits.
 constexpr int kCatchUp = 5000;
 constexpr int kPerRead = 50;
+constexpr int kCatchUpConversations = 300;
 QStringList catchUpPeers(int count) {
   QStringList peers;
   for (int i = 0; i < count; ++i) peers << QString::number(3000 + i);
@@ -194,26 +199,36 @@ QStringList catchUpPeers(int count) {
 
 void catchUp(benchmark::State& state, const QStringList& peers) {
   auto& store = VQStoreBurst::sharedInstance();
+  SQLite::Database* db = VQUserDb::currentDb();
   for (auto _ : state) {
     state.PauseTiming();
     VQMessageList messages;
     for (int i = 0; i < kCatchUp; ++i) messages.push_back(received(peers[i % peers.size()]));
+    VQSql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     state.ResumeTiming();
     for (int i = 0; i < kCatchUp; i += kPerRead) {
-      store.begin(VQUserDb::currentDb());
+      store.begin(db);
       for (int j = i; j < i + kPerRead && j < kCatchUp; ++j)
         if (!messages[size_t(j)]->insert()) {
-        state.SkipWithError("store refused the message");
-        return;
-      }
-      store.commit();
+          state.SkipWithError("store refused the message");
+          return;
+        }
+      QCoreApplication::processEvents();
     }
+    store.commit();
+    state.PauseTiming();
+    store.begin(db);
+    for (const auto& m : messages) m->deleteMessage();
+    store.commit();
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kCatchUp);
 }
 
-void BM_CatchUpInto1Conversation(benchmark::State& state) { catchUp(state, catchUpPeers(1)); }
-void BM_CatchUpOver300Conversations(benchmark::State& state) { catchUp(state, catchUpPeers(300)); }
+void BM_CatchUpInto1Conversation(benchmark::State& state) {
+  catchUp(state, {catchUpPeers(kCatchUpConversations)[kCatchUpConversations / 2]});
+}
+void BM_CatchUpOver300Conversations(benchmark::State& state) { catchUp(state, catchUpPeers(kCatchUpConversations)); }
 
 void page(benchmark::State& state, const QString& peer, int number) {
   const auto handle = VQMessageObject::sharedInstance();
@@ -272,7 +287,7 @@ int main(int argc, char** argv) {
   VQUserDefaults::standard().setObject(VQDefaultsKey::myUserId, kMe);
   fill(kSmall, 1000);
   fill(kLarge, 100000);
-  for (const QString& peer : catchUpPeers(300)) fill(peer, 1);
+  for (const QString& peer : catchUpPeers(kCatchUpConversations)) fill(peer, 1);
 
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;

@@ -28,10 +28,12 @@ QString msgTable(const QString& peerId) { return VQMessageStore::tableName(peerI
 bool createTable(SQLite::Database* db, const QString& peerId) {
   const QString table = msgTable(peerId);
   // Without the indexes the duplicate test reads the whole conversation for every stored message
-  // and every history page sorts the whole table.
+  // and every history page sorts the whole table. messageNo is the row id, unique by itself:
+  // declared UNIQUE as well (as tables made before were), SQLite would keep a second index of the
+  // same numbers and write a page of it for every message stored.
   return VQSql::exec(db, QStringLiteral(
-                             "CREATE TABLE IF NOT EXISTS %1 (messageNo INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
-                             "UNIQUE, fromUserId VARCHAR, toUserId VARCHAR, content VARCHAR, timeSend DATETIME, "
+                             "CREATE TABLE IF NOT EXISTS %1 (messageNo INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
+                             "fromUserId VARCHAR, toUserId VARCHAR, content VARCHAR, timeSend DATETIME, "
                              "timeReceive DATETIME, type INTEGER, messageId VARCHAR, fileData VARCHAR, fileName "
                              "VARCHAR, fileSize INTEGER, location_x INTEGER, location_y INTEGER, timeLen INTEGER, "
                              "isRead INTEGER, isSend INTEGER, objectId TEXT, isReceive INTEGER, isUpload INTEGER, "
@@ -252,31 +254,34 @@ VQStoreResult VQMessageStore::insertRow(VQMessageObject& m, const QString& userI
   SQLite::Database* db = VQUserDb::sharedInstance().openUserDb(userId);
   if (!db) return VQStoreResult::Failed;
   const TableStatements& sql = statementsFor(tableId);
-  const QVariantList values{m.fromUserId(),
-                            m.toUserId(),
-                            m.content(),
-                            m.type(),
-                            m.messageId(),
-                            VQRow::bind(m.timeSend()),
-                            VQRow::bind(m.timeReceive()),
-                            QVariant(),
-                            m.fileName(),
-                            VQRow::bind(m.fileSize()),
-                            VQRow::bind(m.location_x()),
-                            VQRow::bind(m.location_y()),
-                            VQRow::bind(m.timeLen()),
-                            VQRow::bind(m.isRead()),
-                            VQRow::bind(m.isSend()),
-                            m.objectId(),
-                            VQRow::bind(m.isReceive()),
-                            VQRow::bind(m.isUpload()),
-                            m.fromUserName(),
-                            m.toUserName(),
-                            VQRow::bind(m.isReadDel()),
-                            QVariant(),
-                            QVariant(),
-                            VQRow::bind(m.readPersons()),
-                            VQRow::bind(m.readTime())};
+  // In the column order of the insert.
+  const auto values = [&m](VQSql::Binder& b) {
+    b.text(1, m.fromUserId());
+    b.text(2, m.toUserId());
+    b.text(3, m.content());
+    b.int64(4, m.type());
+    b.text(5, m.messageId());
+    b.real(6, m.timeSend());
+    b.real(7, m.timeReceive());
+    b.null(8);
+    b.text(9, m.fileName());
+    b.int64(10, m.fileSize());
+    b.real(11, m.location_x());
+    b.real(12, m.location_y());
+    b.int64(13, m.timeLen());
+    b.flag(14, m.isRead());
+    b.int64(15, m.isSend());
+    b.text(16, m.objectId());
+    b.int64(17, m.isReceive());
+    b.flag(18, m.isUpload());
+    b.text(19, m.fromUserName());
+    b.text(20, m.toUserName());
+    b.flag(21, m.isReadDel());
+    b.null(22);
+    b.null(23);
+    b.int64(24, m.readPersons());
+    b.real(25, m.readTime());
+  };
   // The checks and the insert of one message; false when a statement failed.
   auto store = [&](VQStoreResult& result) {
     bool seen = false;
@@ -291,7 +296,7 @@ VQStoreResult VQMessageStore::insertRow(VQMessageObject& m, const QString& userI
       result = VQStoreResult::Duplicate;
       return true;
     }
-    if (!VQSql::exec(db, sql.insert, values)) return false;
+    if (!VQSql::execBound(db, sql.insert, values)) return false;
     result = VQStoreResult::Stored;
     return true;
   };

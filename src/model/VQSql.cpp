@@ -162,18 +162,7 @@ void failed(const QString& sql, const std::exception& e) {
 }  // namespace
 
 bool exec(SQLite::Database* db, const QString& sql, const QVariantList& binds) {
-  if (!db) return false;
-  try {
-    SQLite::Statement& st = prepared(db, sql);
-    bindAll(st, binds);
-    while (st.executeStep()) {
-    }
-    st.reset();
-    return true;
-  } catch (const std::exception& e) {
-    failed(sql, e);
-    return false;
-  }
+  return execBound(db, sql, [&binds](Binder& b) { b.all(binds); });
 }
 
 std::optional<Rows> query(SQLite::Database* db, const QString& sql, const QVariantList& binds) {
@@ -211,6 +200,44 @@ QVariant scalar(SQLite::Database* db, const QString& sql, const QVariantList& bi
   } catch (const std::exception& e) {
     failed(sql, e);
     return QVariant();
+  }
+}
+
+void Binder::text(int i, const QString& s) { bindText(st_, i, s); }
+void Binder::int64(int i, std::optional<qint64> v) {
+  if (v)
+    st_.bind(i, static_cast<int64_t>(*v));
+  else
+    st_.bind(i);
+}
+void Binder::real(int i, std::optional<double> v) {
+  if (v)
+    st_.bind(i, *v);
+  else
+    st_.bind(i);
+}
+void Binder::flag(int i, std::optional<bool> v) {
+  if (v)
+    st_.bind(i, *v ? 1 : 0);
+  else
+    st_.bind(i);
+}
+void Binder::null(int i) { st_.bind(i); }
+void Binder::all(const QVariantList& binds) { bindAll(st_, binds); }
+
+bool execBound(SQLite::Database* db, const QString& sql, const std::function<void(Binder&)>& bind) {
+  if (!db) return false;
+  try {
+    SQLite::Statement& st = prepared(db, sql);
+    Binder binder(st);
+    bind(binder);
+    while (st.executeStep()) {
+    }
+    st.reset();
+    return true;
+  } catch (const std::exception& e) {
+    failed(sql, e);
+    return false;
   }
 }
 

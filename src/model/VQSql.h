@@ -32,6 +32,25 @@ QVariant scalar(SQLite::Database* db, const QString& sql, const QVariantList& bi
 // Rows changed by the last INSERT/UPDATE/DELETE on db.
 int changes(SQLite::Database* db);
 
+// The values of one statement set straight on it by position (from 1), with no QVariant in
+// between, bound as exec() binds them: a null QString or an absent value binds NULL.
+class Binder {
+ public:
+  explicit Binder(SQLite::Statement& st) : st_(st) {}
+  void text(int i, const QString& s);
+  void int64(int i, std::optional<qint64> v);
+  void real(int i, std::optional<double> v);
+  void flag(int i, std::optional<bool> v);  // 1 or 0
+  void null(int i);
+  void all(const QVariantList& binds);  // from 1 on, as exec() binds them
+
+ private:
+  SQLite::Statement& st_;
+};
+// Runs one statement whose values bind sets; true when it succeeded. For the statements run for
+// every stored message, where building a QVariantList per run costs more than the binding.
+bool execBound(SQLite::Database* db, const QString& sql, const std::function<void(Binder&)>& bind);
+
 // A LIKE pattern matching text anywhere, for "LIKE ? ESCAPE '\\'": the text's own wildcards
 // (and the escape character) match only themselves.
 QString likeContaining(const QString& text);

@@ -49,6 +49,16 @@ SQLite::Database* VQUserDb::openUserDb(const QString& userId) {
     // of the client; only a power loss may take the last commits.
     db_->exec("PRAGMA journal_mode=WAL");
     db_->exec("PRAGMA synchronous=NORMAL");
+    // The log is copied into the database (and both synced) once it holds this many pages, not
+    // SQLite's 1,000: a catch-up over many conversations writes the same few pages of each
+    // conversation again and again, and a checkpoint copies each page once however often it was
+    // written since the last one. Up to 16 MB of log; a setting of the connection, not the file.
+    db_->exec("PRAGMA wal_autocheckpoint=4000");
+    // Up to 16 MB of pages kept between statements, not SQLite's 2 MB: every conversation is a
+    // table with two indexes, and a catch-up over a few hundred conversations touches more pages
+    // than 2 MB hold, reading each again from the file on its next message. Taken only as pages
+    // are read.
+    db_->exec("PRAGMA cache_size=-16384");
     dbOpen_ = true;
   } catch (const std::exception& e) {
     qWarning().noquote() << "open user database failed:" << e.what();

@@ -103,6 +103,62 @@ TEST_F(StoreBurst, RowsOfABurstCommitTogetherWhenControlReturnsAndReceiptsWaitFo
   EXPECT_TRUE(committed(m->messageId()));
 }
 
+TEST_F(StoreBurst, ABurstOverManyConversationsReadsEachBackAndKnowsWhatItStoredAlready) {
+  auto& burst = VQStoreBurst::sharedInstance();
+  burst.begin(db());
+  std::vector<VQMessagePtr> stored;
+  for (int round = 0; round < 2; ++round)
+    for (int peer = 0; peer < 300; ++peer) {
+      auto m = received(QStringLiteral("%1.%2").arg(peer).arg(round), 1700000000.0 + round * 1000 + peer);
+      m->setFromUserId(QString::number(4000 + peer));
+      ASSERT_EQ(m->insert().status(), VQStoreResult::Stored);
+      stored.push_back(m);
+    }
+  // The same messages again in the same burst, as a server resending them would bring them.
+  for (const auto& m : stored) EXPECT_EQ(m->insert().status(), VQStoreResult::Duplicate) << m->content().toStdString();
+  QStringList page;
+  for (const auto& m : VQMessageObject::sharedInstance()->fetchMessageListWithUser("4150", 0)) page << m->content();
+  EXPECT_EQ(page, QStringList({"150.0", "150.1"}));
+  ASSERT_TRUE(burst.commit());
+  for (const auto& m : stored) EXPECT_EQ(m->insert().status(), VQStoreResult::Duplicate);
+}
+
+// The row number is the table's row id: unique without a second index, and never handed out again
+// once its row is deleted, in the tables made now and in those made with the former declaration.
+TEST_F(StoreBurst, RowNumbersStayUniqueAndAreNeverReusedWithOrWithoutTheFormerUniqueIndex) {
+  ASSERT_TRUE(VQSql::exec(db(),
+                          "CREATE TABLE \"msg_2001\" (messageNo INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL UNIQUE, "
+                          "fromUserId VARCHAR, toUserId VARCHAR, content VARCHAR, timeSend DATETIME, timeReceive "
+                          "DATETIME, type INTEGER, messageId VARCHAR, fileData VARCHAR, fileName VARCHAR, fileSize "
+                          "INTEGER, location_x INTEGER, location_y INTEGER, timeLen INTEGER, isRead INTEGER, isSend "
+                          "INTEGER, objectId TEXT, isReceive INTEGER, isUpload INTEGER, fromUserName VARCHAR, "
+                          "toUserName VARCHAR, isReadDel INTEGER, fromId VARCHAR, toId VARCHAR, readPersons INTEGER, "
+                          "readTime DATETIME)"));
+  for (const QString peer : {kPeer, QStringLiteral("2001")}) {
+    std::vector<VQMessagePtr> rows;
+    for (int i = 0; i < 3; ++i) {
+      auto m = received(QString::number(i), 1700000000.0 + i);
+      m->setFromUserId(peer);
+      ASSERT_TRUE(m->insert().stored()) << peer.toStdString();
+      EXPECT_EQ(m->insert().status(), VQStoreResult::Duplicate) << peer.toStdString();
+      rows.push_back(VQMessageObject::sharedInstance()->fetchMessageListWithUser(peer, 0).back());
+    }
+    EXPECT_LT(*rows[0]->messageNo(), *rows[1]->messageNo());
+    EXPECT_LT(*rows[1]->messageNo(), *rows[2]->messageNo());
+    ASSERT_TRUE(rows[2]->deleteMessage());
+    auto next = received("after the newest went", 1700000010.0);
+    next->setFromUserId(peer);
+    ASSERT_TRUE(next->insert().stored());
+    const auto page = VQMessageObject::sharedInstance()->fetchMessageListWithUser(peer, 0);
+    ASSERT_EQ(page.size(), 3u) << peer.toStdString();
+    EXPECT_GT(*page.back()->messageNo(), *rows[2]->messageNo()) << peer.toStdString();
+  }
+  EXPECT_EQ(VQSql::scalar(db(), "SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name='msg_2000' AND "
+                                "sql IS NULL")
+                .toInt(),
+            0);
+}
+
 TEST_F(StoreBurst, ClosingTheDatabaseCommitsTheOpenBurstFirst) {
   auto& burst = VQStoreBurst::sharedInstance();
   burst.begin(db());
