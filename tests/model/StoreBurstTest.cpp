@@ -134,7 +134,7 @@ TEST_F(StoreBurst, RowNumbersStayUniqueAndAreNeverReusedWithOrWithoutTheFormerUn
                           "INTEGER, objectId TEXT, isReceive INTEGER, isUpload INTEGER, fromUserName VARCHAR, "
                           "toUserName VARCHAR, isReadDel INTEGER, fromId VARCHAR, toId VARCHAR, readPersons INTEGER, "
                           "readTime DATETIME)"));
-  for (const QString peer : {kPeer, QStringLiteral("2001")}) {
+  for (const QString& peer : {kPeer, QStringLiteral("2001")}) {
     std::vector<VQMessagePtr> rows;
     for (int i = 0; i < 3; ++i) {
       auto m = received(QString::number(i), 1700000000.0 + i);
@@ -237,7 +237,9 @@ TEST_F(StoreBurst, TheStatementCacheKeepsTheMostRecentlyUsedWithinItsBound) {
   ASSERT_TRUE(VQSql::scalar(d, kept).isValid());
   for (int i = 0; i < VQSql::kStatementCacheSize + 50; ++i) {
     ASSERT_TRUE(VQSql::scalar(d, QStringLiteral("SELECT 1 AS n%1").arg(i)).isValid());
-    if (i % 100 == 0) ASSERT_TRUE(VQSql::scalar(d, kept).isValid());  // in use all along
+    if (i % 100 == 0) {
+      ASSERT_TRUE(VQSql::scalar(d, kept).isValid());  // in use all along
+    }
   }
   EXPECT_EQ(VQSql::cachedStatements(d), VQSql::kStatementCacheSize);
   EXPECT_TRUE(VQSql::isCached(d, kept));
