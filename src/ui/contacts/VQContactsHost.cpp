@@ -1,6 +1,7 @@
 #include "VQContactsHost.h"
 
 #include <QEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -61,6 +62,15 @@ QWidget* makePanel(QWidget* parent, const QString& objectName) {
   panel->setObjectName(objectName);
   panel->setAttribute(Qt::WA_StyledBackground);
   panel->setStyleSheet(QStringLiteral("#%1{background:#FFFFFF;border-radius:3px;}").arg(objectName));
+  return panel;
+}
+
+QWidget* makeCentredPanel(QWidget* overlay, QSize size) {
+  styleBackdrop(overlay);
+  auto* outer = new QGridLayout(overlay);
+  QWidget* panel = makePanel(overlay, QStringLiteral("contentView"));
+  panel->setFixedSize(size);
+  outer->addWidget(panel, 0, 0, Qt::AlignCenter);
   return panel;
 }
 

@@ -2,6 +2,7 @@
 // Where the contact and group screens find the main window: the main view (overlays are laid over
 // it), the chosen tab, and the small helpers every overlay shares to open and close itself.
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -35,6 +36,9 @@ QPushButton* makeCloseButton(QWidget* panel);
 // A press on the panel's own background (not on one of its controls) runs action: the overlays
 // end any text editing that way.
 void onBackgroundPress(QWidget* panel, std::function<void()> action);
+// The overlay's look (styleBackdrop) and its white panel "contentView" of the given size, centred
+// on it.
+QWidget* makeCentredPanel(QWidget* overlay, QSize size);
 // The white placeholder that covers a pane until something is chosen.
 QWidget* makePlaceholder(QWidget* pane);
 QLabel* makeLabel(QWidget* parent, const QString& objectName, int pixelSize, const QString& color = QString());

@@ -1,7 +1,6 @@
 #include "VQCreateGroupViewController.h"
 
 #include <QFormLayout>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,11 +33,7 @@ VQCreateGroupViewController::~VQCreateGroupViewController() {
 
 void VQCreateGroupViewController::viewDidLoad() {
   VQBaseViewController::viewDidLoad();
-  VQContactsHost::styleBackdrop(this);
-  auto* outer = new QGridLayout(this);
-  contentView_ = VQContactsHost::makePanel(this, QStringLiteral("contentView"));
-  contentView_->setFixedSize(360, 470);
-  outer->addWidget(contentView_, 0, 0, Qt::AlignCenter);
+  contentView_ = VQContactsHost::makeCentredPanel(this, QSize(360, 470));
 
   closeBtn_ = VQContactsHost::makeCloseButton(contentView_);
   VQContactsHost::onBackgroundPress(contentView_, [this] { backBtnAction(); });

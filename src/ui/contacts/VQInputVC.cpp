@@ -1,6 +1,5 @@
 #include "VQInputVC.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,11 +17,7 @@ void VQInputVC::setDidTouch(QObject* delegate, DidTouch didTouch) {
 
 void VQInputVC::viewDidLoad() {
   VQBaseViewController::viewDidLoad();
-  VQContactsHost::styleBackdrop(this);
-  auto* outer = new QGridLayout(this);
-  contentView_ = VQContactsHost::makePanel(this, QStringLiteral("contentView"));
-  contentView_->setFixedSize(320, 150);
-  outer->addWidget(contentView_, 0, 0, Qt::AlignCenter);
+  contentView_ = VQContactsHost::makeCentredPanel(this, QSize(320, 150));
   auto* column = new QVBoxLayout(contentView_);
   column->setContentsMargins(0, 20, 0, 0);
   column->setSpacing(0);

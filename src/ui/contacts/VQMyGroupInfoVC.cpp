@@ -1,6 +1,5 @@
 #include "VQMyGroupInfoVC.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,11 +45,7 @@ VQMyGroupInfoVC::~VQMyGroupInfoVC() {
 
 void VQMyGroupInfoVC::viewDidLoad() {
   VQMyGroupInfoScreen::viewDidLoad();
-  VQContactsHost::styleBackdrop(this);
-  auto* outer = new QGridLayout(this);
-  contentView_ = VQContactsHost::makePanel(this, QStringLiteral("contentView"));
-  contentView_->setFixedSize(360, 560);
-  outer->addWidget(contentView_, 0, 0, Qt::AlignCenter);
+  contentView_ = VQContactsHost::makeCentredPanel(this, QSize(360, 560));
   closeBtn_ = VQContactsHost::makeCloseButton(contentView_);
   VQContactsHost::onBackgroundPress(contentView_, [this] { backBtnAction(); });
   connect(closeBtn_, &QPushButton::clicked, this, [this] { closeBtnAction(); });

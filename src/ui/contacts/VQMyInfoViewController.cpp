@@ -4,7 +4,6 @@
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QFormLayout>
-#include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -37,11 +36,7 @@ VQMyInfoViewController::~VQMyInfoViewController() { VQServer::current().stopConn
 
 void VQMyInfoViewController::viewDidLoad() {
   VQBaseViewController::viewDidLoad();
-  VQContactsHost::styleBackdrop(this);
-  auto* outer = new QGridLayout(this);
-  contentView_ = VQContactsHost::makePanel(this, QStringLiteral("contentView"));
-  contentView_->setFixedSize(340, 400);
-  outer->addWidget(contentView_, 0, 0, Qt::AlignCenter);
+  contentView_ = VQContactsHost::makeCentredPanel(this, QSize(340, 400));
 
   closeBtn_ = VQContactsHost::makeCloseButton(contentView_);
   VQContactsHost::onBackgroundPress(contentView_, [this] { backBtnAction(); });

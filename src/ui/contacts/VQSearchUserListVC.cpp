@@ -108,11 +108,7 @@ int VQSearchUserListVC::friendStatus() const { return actions_->friendStatus; }
 
 void VQSearchUserListVC::viewDidLoad() {
   VQBaseViewController::viewDidLoad();
-  VQContactsHost::styleBackdrop(this);
-  auto* outer = new QGridLayout(this);
-  contentView_ = VQContactsHost::makePanel(this, QStringLiteral("contentView"));
-  contentView_->setFixedSize(kPanelWidth, 520);
-  outer->addWidget(contentView_, 0, 0, Qt::AlignCenter);
+  contentView_ = VQContactsHost::makeCentredPanel(this, QSize(kPanelWidth, 520));
 
   auto* column = new QVBoxLayout(contentView_);
   column->setContentsMargins(20, 16, 20, 16);

@@ -1,7 +1,6 @@
 #include "VQSelectUserViewController.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -63,12 +62,7 @@ void VQSelectUserViewController::present(QWidget* host) { VQContactsHost::presen
 
 void VQSelectUserViewController::viewDidLoad() {
   VQUserPickerScreen::viewDidLoad();
-  VQContactsHost::styleBackdrop(this);
-
-  auto* outer = new QGridLayout(this);
-  contentView_ = VQContactsHost::makePanel(this, QStringLiteral("contentView"));
-  contentView_->setFixedSize(380, 500);
-  outer->addWidget(contentView_, 0, 0, Qt::AlignCenter);
+  contentView_ = VQContactsHost::makeCentredPanel(this, QSize(380, 500));
 
   auto* column = new QVBoxLayout(contentView_);
   column->setContentsMargins(0, 12, 0, 12);

@@ -1,6 +1,5 @@
 #include "VQUserInfoViewController.h"
 
-#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -35,11 +34,7 @@ int VQUserInfoViewController::friendStatus() const { return actions_->friendStat
 
 void VQUserInfoViewController::viewDidLoad() {
   VQUserInfoScreen::viewDidLoad();
-  VQContactsHost::styleBackdrop(this);
-  auto* outer = new QGridLayout(this);
-  contentView_ = VQContactsHost::makePanel(this, QStringLiteral("contentView"));
-  contentView_->setFixedSize(320, 380);
-  outer->addWidget(contentView_, 0, 0, Qt::AlignCenter);
+  contentView_ = VQContactsHost::makeCentredPanel(this, QSize(320, 380));
 
   closeBtn_ = VQContactsHost::makeCloseButton(contentView_);
   connect(closeBtn_, &QPushButton::clicked, this, [this] { closeBtnAction(); });
