@@ -35,11 +35,7 @@ void VQFriendInfoViewController::viewDidLoad() {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(40, 80, 40, 40);
   column->setSpacing(12);
-  headImage_ = new VQImageView(this);
-  headImage_->setObjectName(QStringLiteral("headImage"));
-  headImage_->setFixedSize(kAvatar, kAvatar);
-  headImage_->setCornerRadius(kAvatar / 2.0);
-  headImage_->setScaleMode(VQImageView::ScaleMode::AxesIndependently);
+  headImage_ = VQImageView::makeRound(this, QStringLiteral("headImage"), kAvatar);
   column->addWidget(headImage_, 0, Qt::AlignHCenter);
   name_ = VQContactsHost::makeLabel(this, QStringLiteral("name"), 20, QStringLiteral("#222222"));
   sex_ = VQContactsHost::makeLabel(this, QStringLiteral("sex"), 14, QStringLiteral("#888888"));

@@ -105,11 +105,7 @@ VQFriendItem::VQFriendItem(QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 0, 12, 0);
   row->setSpacing(10);
-  headImageView_ = new VQImageView(this);
-  headImageView_->setObjectName(QStringLiteral("headImageView"));
-  headImageView_->setFixedSize(kAvatar, kAvatar);
-  headImageView_->setCornerRadius(kAvatar / 2.0);
-  headImageView_->setScaleMode(VQImageView::ScaleMode::AxesIndependently);
+  headImageView_ = VQImageView::makeRound(this, QStringLiteral("headImageView"), kAvatar);
   headImageView_->setTarget(this);
   headImageView_->setAction(VQImageView::handler([this](VQImageView*) {
     if (delegate_) delegate_->friendItem(this, index_);

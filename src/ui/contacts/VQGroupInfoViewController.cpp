@@ -37,11 +37,7 @@ void VQGroupInfoViewController::viewDidLoad() {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(40, 50, 40, 30);
   column->setSpacing(10);
-  headImage_ = new VQImageView(this);
-  headImage_->setObjectName(QStringLiteral("headImage"));
-  headImage_->setFixedSize(kAvatar, kAvatar);
-  headImage_->setCornerRadius(kAvatar / 2.0);
-  headImage_->setScaleMode(VQImageView::ScaleMode::AxesIndependently);
+  headImage_ = VQImageView::makeRound(this, QStringLiteral("headImage"), kAvatar);
   headImage_->setImage(VQImages::named(QStringLiteral("groupImage"), QSize(kAvatar, kAvatar)));
   column->addWidget(headImage_, 0, Qt::AlignHCenter);
   groupName_ = VQContactsHost::makeLabel(this, QStringLiteral("groupName"), 18, QStringLiteral("#222222"));

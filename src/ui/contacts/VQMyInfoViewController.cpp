@@ -45,13 +45,9 @@ void VQMyInfoViewController::viewDidLoad() {
   auto* column = new QVBoxLayout(contentView_);
   column->setContentsMargins(36, 36, 36, 28);
   column->setSpacing(14);
-  headImageView_ = new VQImageView(contentView_);
-  headImageView_->setObjectName(QStringLiteral("headImageView"));
+  headImageView_ = VQImageView::makeRound(contentView_, QStringLiteral("headImageView"), kAvatar);
   headImageView_->setAccessibleName(QStringLiteral("更换头像"));
   headImageView_->setToolTip(QStringLiteral("更换头像"));
-  headImageView_->setFixedSize(kAvatar, kAvatar);
-  headImageView_->setCornerRadius(kAvatar / 2.0);
-  headImageView_->setScaleMode(VQImageView::ScaleMode::AxesIndependently);
   headImageView_->setDelegate(this);
   headImageView_->setDidTouch(VQImageView::handler([this](VQImageView*) { headImageViewAction(); }));
   column->addWidget(headImageView_, 0, Qt::AlignHCenter);

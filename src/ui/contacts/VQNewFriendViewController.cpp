@@ -32,11 +32,7 @@ VQNewFriendCell::VQNewFriendCell(QWidget* parent) : VQTableRowView(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 0, 16, 0);
   row->setSpacing(12);
-  headImageView_ = new VQImageView(this);
-  headImageView_->setObjectName(QStringLiteral("headImageView"));
-  headImageView_->setFixedSize(kAvatar, kAvatar);
-  headImageView_->setCornerRadius(kAvatar / 2.0);
-  headImageView_->setScaleMode(VQImageView::ScaleMode::AxesIndependently);
+  headImageView_ = VQImageView::makeRound(this, QStringLiteral("headImageView"), kAvatar);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(3);
   auto* top = new QHBoxLayout;

@@ -44,11 +44,7 @@ VQSearchUserItem::VQSearchUserItem(QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(10, 0, 10, 0);
   row->setSpacing(10);
-  headImageView_ = new VQImageView(this);
-  headImageView_->setObjectName(QStringLiteral("headImageView"));
-  headImageView_->setFixedSize(kAvatar, kAvatar);
-  headImageView_->setCornerRadius(kAvatar / 2.0);
-  headImageView_->setScaleMode(VQImageView::ScaleMode::AxesIndependently);
+  headImageView_ = VQImageView::makeRound(this, QStringLiteral("headImageView"), kAvatar);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   name_ = VQContactsHost::makeLabel(this, QStringLiteral("name"), 14, QStringLiteral("#222222"));

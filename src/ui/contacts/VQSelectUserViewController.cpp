@@ -20,11 +20,7 @@ VQSelectUserCell::VQSelectUserCell(QWidget* parent) : VQTableRowView(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 0, 16, 0);
   row->setSpacing(12);
-  headImageView_ = new VQImageView(this);
-  headImageView_->setObjectName(QStringLiteral("headImageView"));
-  headImageView_->setFixedSize(kAvatar, kAvatar);
-  headImageView_->setCornerRadius(kAvatar / 2.0);
-  headImageView_->setScaleMode(VQImageView::ScaleMode::AxesIndependently);
+  headImageView_ = VQImageView::makeRound(this, QStringLiteral("headImageView"), kAvatar);
   name_ = VQContactsHost::makeLabel(this, QStringLiteral("name"), 14, QStringLiteral("#333333"));
   selectBtn_ = new QCheckBox(this);
   selectBtn_->setObjectName(QStringLiteral("selectBtn"));

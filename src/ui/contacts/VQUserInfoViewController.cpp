@@ -42,11 +42,7 @@ void VQUserInfoViewController::viewDidLoad() {
   auto* column = new QVBoxLayout(contentView_);
   column->setContentsMargins(30, 36, 30, 30);
   column->setSpacing(10);
-  headImageView_ = new VQImageView(contentView_);
-  headImageView_->setObjectName(QStringLiteral("headImageView"));
-  headImageView_->setFixedSize(kAvatar, kAvatar);
-  headImageView_->setCornerRadius(kAvatar / 2.0);
-  headImageView_->setScaleMode(VQImageView::ScaleMode::AxesIndependently);
+  headImageView_ = VQImageView::makeRound(contentView_, QStringLiteral("headImageView"), kAvatar);
   column->addWidget(headImageView_, 0, Qt::AlignHCenter);
   name_ = VQContactsHost::makeLabel(contentView_, QStringLiteral("name"), 18, QStringLiteral("#222222"));
   sex_ = VQContactsHost::makeLabel(contentView_, QStringLiteral("sex"), 13, QStringLiteral("#888888"));

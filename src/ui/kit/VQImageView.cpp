@@ -17,6 +17,15 @@ VQImageView::Method VQImageView::handler(std::function<void(VQImageView*)> fn) {
   };
 }
 
+VQImageView* VQImageView::makeRound(QWidget* parent, const QString& objectName, int side) {
+  auto* view = new VQImageView(parent);
+  view->setObjectName(objectName);
+  view->setFixedSize(side, side);
+  view->setCornerRadius(side / 2.0);
+  view->setScaleMode(ScaleMode::AxesIndependently);
+  return view;
+}
+
 VQImageView::VQImageView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_AcceptTouchEvents);
   transition_.setStartValue(0.0);

@@ -40,6 +40,8 @@ class VQImageView : public QWidget {
   enum class ScaleMode { ProportionallyDown, Proportionally, AxesIndependently };
 
   explicit VQImageView(QWidget* parent = nullptr);
+  // An avatar: side x side, drawn round, its picture scaled to the square along each axis.
+  static VQImageView* makeRound(QWidget* parent, const QString& objectName, int side);
 
   void setDelegate(QObject* delegate) { delegate_ = delegate; }
   QObject* delegate() const { return delegate_; }
