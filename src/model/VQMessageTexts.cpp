@@ -53,12 +53,40 @@ QString summaryKey(int type) {
 
 }  // namespace
 
+QString VQMessageTexts::bounded(const QString& text, int maxLength) {
+  if (text.isNull()) return text;
+  const int n = text.size();
+  const QChar* in = text.constData();
+  QString out;
+  out.reserve(qMin(n, maxLength + 1));
+  int marks = 0;
+  int i = 0;
+  for (; i < n; ++i) {
+    const QChar c = in[i];
+    const bool pair = c.isHighSurrogate() && i + 1 < n && in[i + 1].isLowSurrogate();
+    const uint code = pair ? QChar::surrogateToUcs4(c, in[i + 1]) : c.unicode();
+    if (QChar::isMark(code)) {
+      if (++marks > kMarksInARow) {
+        i += pair ? 1 : 0;
+        continue;
+      }
+    } else {
+      marks = 0;
+    }
+    if (out.size() + (pair ? 2 : 1) > maxLength) break;
+    out += c;
+    if (pair) out += in[++i];
+  }
+  if (i < n) out += QChar(0x2026);
+  return out;
+}
+
 QString VQMessageTexts::lastContent(const VQMessageObject& m) {
   const QString key = summaryKey(m.type());
   const QString text = key.isNull() ? m.content() : QStringLiteral("[%1]").arg(localized(key));
-  if (!m.getIsGroup() || m.fromUserName().isEmpty()) return text;
+  if (!m.getIsGroup() || m.fromUserName().isEmpty()) return bounded(text, kSummaryLength);
   const QString prefix = m.fromUserName() + QLatin1Char(':');
-  return text.startsWith(prefix) ? text : prefix + text;
+  return bounded(text.startsWith(prefix) ? text : prefix + text, kSummaryLength);
 }
 
 QString VQMessageTexts::roomControlText(const VQMessageObject& m) {

@@ -5,6 +5,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include "VQMessageObject.h"
+#include "VQMessageTexts.h"
 #include "VQUserDefaults.h"
 
 namespace {
@@ -240,4 +241,44 @@ TEST_F(MessageTexts, ANameChangeInARoomRenamesTheMembersStoredRows) {
   EXPECT_EQ(rows[0]->fromUserName(), "Annie");
   // The tip itself is stored after the rename, with the name it arrived with.
   EXPECT_EQ(rows[1]->content(), "Ann<VQMessageObject_UpdateNickName>Annie");
+}
+
+// What is laid out or named of a body is bounded; the body itself is never changed.
+TEST(BoundedTexts, CutAtTheLimitNeverInsideAPairWithMarksStackedAtMostSixteen) {
+  const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");  // one character, two code units
+  const QString acute(1, QChar(0x0301));
+  struct Case {
+    QString text;
+    int limit;
+    QString expected;
+  };
+  const Case cases[] = {
+      {QString(), 5, QString()},
+      {QStringLiteral(""), 5, QStringLiteral("")},
+      {QStringLiteral("hello"), 5, QStringLiteral("hello")},
+      {QStringLiteral("hello!"), 5, QStringLiteral("hello…")},
+      {QStringLiteral("abcd") + pair, 5, QStringLiteral("abcd…")},  // the pair does not fit whole
+      {QStringLiteral("abc") + pair + QStringLiteral("z"), 5, QStringLiteral("abc") + pair + QStringLiteral("…")},
+      {QStringLiteral("a") + acute.repeated(20) + QStringLiteral("b"), 100, QStringLiteral("a") + acute.repeated(16) + "b"},
+      {QStringLiteral("a") + acute.repeated(200000), 100, QStringLiteral("a") + acute.repeated(16)},
+      {QString(200000, QLatin1Char('x')), 100, QString(100, QLatin1Char('x')) + QStringLiteral("…")},
+  };
+  for (const Case& c : cases) {
+    const QString out = VQMessageTexts::bounded(c.text, c.limit);
+    EXPECT_EQ(out, c.expected) << c.text.left(20).toStdString() << " / " << c.limit;
+    EXPECT_EQ(out.isNull(), c.text.isNull());
+  }
+}
+
+TEST_F(MessageTexts, TheConversationLineOfAHugeBodyIsBoundedAndTheBodyKept) {
+  VQMessageObject m;
+  const QString body(1 << 20, QLatin1Char('x'));
+  m.setType(VQMessageType::kText);
+  m.setContent(body);
+  EXPECT_EQ(m.getLastContent().size(), VQMessageTexts::kSummaryLength + 1);
+  EXPECT_EQ(m.content(), body);
+  m.setIsGroup(true);
+  m.setFromUserName(QStringLiteral("Bob"));
+  EXPECT_TRUE(m.getLastContent().startsWith(QStringLiteral("Bob:xxx")));
+  EXPECT_EQ(m.getLastContent().size(), VQMessageTexts::kSummaryLength + 1);
 }

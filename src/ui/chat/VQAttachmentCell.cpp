@@ -3,6 +3,7 @@
 #include "VQChatBubble.h"
 #include "VQConstant.h"
 #include "VQImageView.h"
+#include "VQMessageTexts.h"
 
 VQAttachmentCell::VQAttachmentCell(const QString& captionKey, int captionPixelSize, int captionGap, QWidget* parent)
     : VQBaseChatCell(parent) {
@@ -47,7 +48,8 @@ VQAttachmentCell::VQAttachmentCell(const QString& captionKey, int captionPixelSi
   bubbleBg()->setBubbleRadius(3);
 }
 
-void VQAttachmentCell::setShownName(const QString& name) {
+void VQAttachmentCell::setShownName(const QString& fullName) {
+  const QString name = VQMessageTexts::bounded(fullName, VQMessageTexts::kSummaryLength);
   // A zero-width space after every character lets the label break anywhere.
   QString wrapped;
   wrapped.reserve(name.size() * 2);

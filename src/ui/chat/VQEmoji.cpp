@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "VQFaceList.h"
+#include "VQMessageTexts.h"
 
 namespace {
 // The first position of ch at or after from, remembered so that a scan over the whole text looks
@@ -29,6 +30,26 @@ class NextOf {
   QChar ch_;
   int known_ = -2;  // -2: not searched yet; -1: none at or after the last search start
 };
+
+// Qt's line breaking looks for a word boundary over the whole rest of an unbroken run before it
+// breaks anywhere, which is quadratic in the run's length: an invisible break opportunity after
+// every kRunBreak characters without a space keeps a line's search short. Never inside a
+// surrogate pair or before a mark, so no character is split from what it carries.
+constexpr int kRunBreak = 32;
+QString withBreaks(const QString& run) {
+  QString out;
+  int since = 0;
+  for (int i = 0; i < run.size(); ++i) {
+    const QChar c = run.at(i);
+    if (since >= kRunBreak && !c.isLowSurrogate() && !c.isMark() && !c.isSpace()) {
+      out += QChar(0x200B);
+      since = 0;
+    }
+    out += c;
+    since = c.isSpace() ? 0 : since + 1;
+  }
+  return out;
+}
 
 QString faceUrl(int index) { return QStringLiteral("face:%1").arg(index); }
 
@@ -76,7 +97,7 @@ void VQEmoji::fillDocument(QTextDocument& doc, const QString& text, const QFont&
   doc.clear();
   prepare(doc, font);
   QStringList runs;
-  getImageRange(text, runs);
+  getImageRange(VQMessageTexts::bounded(text, VQMessageTexts::kLaidOutLength), runs);
   QTextCursor cursor(&doc);
   QTextCharFormat plain;
   plain.setFont(font);
@@ -86,7 +107,7 @@ void VQEmoji::fillDocument(QTextDocument& doc, const QString& text, const QFont&
   cursor.beginEditBlock();
   auto flush = [&] {
     if (pending.isEmpty()) return;
-    cursor.insertText(pending, plain);
+    cursor.insertText(withBreaks(pending), plain);
     pending.clear();
   };
   for (const QString& run : runs) {
@@ -130,7 +151,7 @@ void VQEmoji::setStringValue(const QString& text) {
   const QSizeF size = doc_.isEmpty() ? QSizeF(5, 0)
                                      : QSizeF(std::ceil(doc_.idealWidth()) + 5, std::ceil(doc_.size().height()));
   setGeometry(QRect(pos(), size.toSize()));
-  setAccessibleName(text);
+  setAccessibleName(VQMessageTexts::bounded(text, VQMessageTexts::kSummaryLength));
   update();
 }
 

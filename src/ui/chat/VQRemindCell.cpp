@@ -1,6 +1,7 @@
 #include "VQRemindCell.h"
 
 #include "VQChatBubble.h"
+#include "VQMessageTexts.h"
 
 VQRemindCell::VQRemindCell(QWidget* parent) : VQBaseChatCell(parent) { creatUI(); }
 
@@ -24,6 +25,8 @@ void VQRemindCell::setCellData() {
   QString text = m.content();
   if (m.type() == VQMessageType::kRemind && m.isShowTime())
     text = QStringLiteral("%1 (%2)").arg(m.content(), timeText(m));
+  // A tip is one line: its text from a peer (a room's new name, a notice) is cut like a summary.
+  text = VQMessageTexts::bounded(text, VQMessageTexts::kSummaryLength);
   messageRemind_->setText(text);
   setAccessibleName(text);
   placeBubbleFillingRow();

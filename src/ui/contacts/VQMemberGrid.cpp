@@ -6,6 +6,7 @@
 
 #include "VQImageView.h"
 #include "VQImages.h"
+#include "VQPlainText.h"
 #include "VQServer.h"
 #include "memberData.h"
 
@@ -100,8 +101,9 @@ void VQMemberGrid::build(const std::vector<Entry>& entries, const std::function<
       badge->setIcon(VQImages::icon(QStringLiteral("delete")));
       badge->setIconSize(QSize(20, 20));
       badge->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:10px;}"));
-      badge->setToolTip(QStringLiteral("移除 %1").arg(e.name));
-      badge->setAccessibleName(badge->toolTip());
+      const QString remove = QStringLiteral("移除 %1").arg(e.name);
+      VQPlainText::setToolTip(badge, remove);
+      badge->setAccessibleName(remove);
       badge->setGeometry(tile.right() + 1 - 15, tile.y() + 2, 20, 20);
       badge->setProperty("userId", e.id);
       const int index = int(i);

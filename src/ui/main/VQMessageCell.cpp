@@ -10,6 +10,7 @@
 #include "VQImages.h"
 #include "VQMainViewController.h"
 #include "VQMessageCellDelegate.h"
+#include "VQPlainText.h"
 #include "VQServer.h"
 
 namespace {
@@ -34,7 +35,7 @@ QLabel* makeLabel(QWidget* parent, const QString& name, int pixels, const QStrin
 void setElided(QLabel* label, const QString& text) {
   const QString line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
   label->setText(label->fontMetrics().elidedText(line, Qt::ElideRight, qMax(0, label->width())));
-  label->setToolTip(line);
+  VQPlainText::setToolTip(label, line);
 }
 }  // namespace
 

@@ -1,4 +1,5 @@
 // The face list, the tag scanner and the emoji text view.
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -9,6 +10,7 @@
 #include "VQConstant.h"
 #include "VQEmoji.h"
 #include "VQFaceList.h"
+#include "VQMessageTexts.h"
 
 namespace {
 int imageCount(const QTextDocument& doc) {
@@ -18,9 +20,11 @@ int imageCount(const QTextDocument& doc) {
       if (it.fragment().charFormat().isImageFormat()) n += it.fragment().length();
   return n;
 }
+// What a reader sees: faces and the invisible break opportunities left out.
 QString textWithoutFaces(const QTextDocument& doc) {
   QString t = doc.toPlainText();
   t.remove(QChar::ObjectReplacementCharacter);
+  t.remove(QChar(0x200B));
   return t;
 }
 QFont font15() {
@@ -195,4 +199,31 @@ TEST_F(EmojiView, WrapsAtTheLimitOfThePaneWidthAndIsNoWiderThanItsContent) {
       << "the widget and the height computation agree";
   view.setStringValue(QString());
   EXPECT_EQ(view.height(), 0);
+}
+
+// A body of hundreds of thousands of characters without a break, or of stacked marks, is laid out
+// only as far as a bubble shows it; its every line fits the wrapping width.
+TEST_F(EmojiView, HugeBodiesLayOutABoundedPrefixThatWrapsInsideUnbrokenRuns) {
+  const QString unbroken(200000, QLatin1Char('x'));
+  const QString marks = QStringLiteral("a") + QString(200000, QChar(0x0301));
+  const QString cjk = QString(100000, QChar(0x4E2D));
+  for (const QString& body : {unbroken, marks, cjk}) {
+    VQEmoji view;
+    view.setFont(font15());
+    view.setPaneWidth(600);
+    view.setStringValue(body);
+    EXPECT_EQ(view.stringValue(), body) << "the view keeps the whole text";
+    const QString shown = textWithoutFaces(*view.document());
+    EXPECT_LE(shown.size(), VQMessageTexts::kLaidOutLength + 1);
+    if (body != marks) EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << "the cut is shown";
+    EXPECT_TRUE(body.startsWith(shown.left(shown.size() - 1).left(100)));
+    EXPECT_LE(view.accessibleName().size(), VQMessageTexts::kSummaryLength + 1);
+    EXPECT_LE(view.width(), VQEmoji::widthLimit(600) + 5) << "lines wrap inside the run";
+  }
+  VQEmoji view;
+  view.setFont(font15());
+  view.setPaneWidth(600);
+  view.setStringValue(QString(600, QLatin1Char('y')));
+  EXPECT_GT(view.document()->documentLayout()->documentSize().height(), 3 * QFontMetrics(font15()).height())
+      << "an unbroken run of 600 wraps onto several lines";
 }

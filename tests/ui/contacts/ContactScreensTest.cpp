@@ -12,6 +12,7 @@
 #include "ApiRoundTrip.h"
 #include "ContactsFixture.h"
 #include "Sentinel.h"
+#include "ShownText.h"
 #include "VQButton.h"
 #include "VQConstant.h"
 #include "VQContactScreens.h"
@@ -754,3 +755,32 @@ TEST_F(ContactScreensTest, SignInLoadsThePhoneListOnlyForTheSpecialAccount) {
   EXPECT_EQ(phones.firstKey(), QStringLiteral("13911112222"));
 }
 }  // namespace
+
+// ---- texts chosen by peers ----
+
+// Nicknames and greetings are the peers' own: every contact screen shows them as typed, in its
+// labels and its tooltips, never as markup.
+TEST_F(VerificationTest, PeerMarkupShowsAsTypedOnEveryContactScreen) {
+  const QString marker = QStringLiteral("<b>PWNED</b><img src=\"http://127.0.0.1:1/x.png\">");
+  api.model().user(kBob)->nickname = marker;
+  storeRow(kBobId, 2, marker);
+  storeRow(kCarolId, -1, marker);
+  request(QStringLiteral("100004"), marker, T::kSayHello, false, marker);
+
+  auto* contacts = new VQFriendViewController;
+  show(contacts);
+  contacts->headerAt(0)->btnAction();
+  contacts->headerAt(1)->btnAction();
+  show(new VQNewFriendViewController);
+  auto* pane = new VQFriendInfoViewController;
+  show(pane);
+  auto bob = VQUserObject::sharedInstance()->getUserById(kBobId);
+  VQNotificationCenter::defaultCenter().post(
+      VQNote::kMessageCellActionNotification,
+      VQSelectionPayload::make(VQMsgAndUserObject::unionWithMessage(std::make_shared<VQMessageObject>(), bob), false));
+  ASSERT_TRUE(waitFor([&] { return pane->name()->text() == marker; }));
+  card(userFromApi(kBob));
+  auto* picker = new VQSelectUserViewController;
+  show(picker);
+  EXPECT_EQ(markupShown(QStringLiteral("<b>PWNED")), QStringList());
+}

@@ -13,6 +13,7 @@
 #include "ApiRoundTrip.h"
 #include "NotificationSpy.h"
 #include "SessionScreensFixture.h"
+#include "ShownText.h"
 #include "VQButton.h"
 #include "VQConstant.h"
 #include "VQCreateGroupViewController.h"
@@ -76,6 +77,16 @@ TEST(MemberGridTest, TilesLabelsAndBadgesArePlacedTopDown) {
   EXPECT_EQ(grid.deleteArr()[0]->geometry(), QRect(16 + 52 - 15, 12, 20, 20));
   grid.deleteArr()[3]->click();
   EXPECT_EQ(clicked, std::vector<int>{100004});  // the badge names its member
+}
+
+TEST(MemberGridTest, MembersNamesShowAsTypedInLabelsTooltipsAndNames) {
+  VQMemberGrid grid;
+  grid.resize(300, 240);
+  const QString marker = QStringLiteral("<b>PWNED</b>");
+  grid.build({{100001, marker}}, [](int) { return true; }, true);
+  ASSERT_EQ(grid.deleteArr().size(), 1u);
+  EXPECT_EQ(markupShown(marker), QStringList());
+  EXPECT_EQ(grid.deleteArr()[0]->accessibleName(), QStringLiteral("移除 ") + marker);
 }
 
 TEST(MemberGridTest, RemoveBadgeByRoles) {

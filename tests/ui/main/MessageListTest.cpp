@@ -9,10 +9,12 @@
 
 #include "ListFixture.h"
 #include "NotificationSpy.h"
+#include "ShownText.h"
 #include "VQBadge.h"
 #include "VQClock.h"
 #include "VQCurrentChat.h"
 #include "VQImageView.h"
+#include "VQMessageTexts.h"
 #include "VQNotificationNames.h"
 #include "VQSelectionPayload.h"
 #include "VQServer.h"
@@ -359,6 +361,25 @@ TEST_F(MessageListTest, TheTimeTextShowsWholeAndTheNameGivesWay) {
   EXPECT_GE(time->width(), time->fontMetrics().horizontalAdvance(time->text())) << time->text().toStdString();
   EXPECT_LE(time->x() + time->width(), row.width());
   EXPECT_LE(row.name()->x() + row.name()->width(), time->x());
+}
+
+// A peer's name and last line show as typed, in the row and in its tooltips, and a body of
+// megabytes gives a bounded line.
+TEST_F(MessageListTest, PeerTextsInARowShowAsTypedAndAHugeBodyGivesABoundedLine) {
+  load();
+  const QString marker = QStringLiteral("<b>PWNED</b><img src=\"http://127.0.0.1:1/x.png\">");
+  auto bob = std::make_shared<VQUserObject>();
+  bob->userId = kBobId;
+  bob->userNickname = marker;
+  auto message = std::make_shared<VQMessageObject>();
+  message->setContent(marker + QString(1 << 20, QLatin1Char('x')));
+  message->setTimeSend(VQClock::nowSeconds());
+  VQMessageCell row(main.get());
+  row.resize(250, 70);
+  row.setCellData(VQMsgAndUserObject::unionWithMessage(message, bob));
+  EXPECT_EQ(markupShown(QStringLiteral("<b>PWNED")), QStringList());
+  EXPECT_LE(row.lastContet()->toolTip().size(), 2 * VQMessageTexts::kSummaryLength);
+  EXPECT_LE(row.lastContet()->text().size(), VQMessageTexts::kSummaryLength + 1);
 }
 
 TEST_F(MessageListTest, AvatarClicksReachTheListAtMostOnceASecondAndOpenTheProfile) {
