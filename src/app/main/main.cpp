@@ -5,10 +5,14 @@
 #include <QScreen>
 
 #include "AppDelegate.h"
+#include "VQCommandLine.h"
 #include "CustomWindow.h"
 #include "VQLog.h"
+#include "VQQtTranslations.h"
 
 int main(int argc, char** argv) {
+  // Answered before the application object exists, so that they need no display.
+  if (const auto code = VQCommandLine::handle(argc, argv, QStringLiteral(VQCHAT_VERSION))) return *code;
   // The organisation and application names decide where the client keeps its data.
   QApplication::setOrganizationName(QStringLiteral("vqchat"));
   QApplication::setApplicationName(QStringLiteral("vqchat"));
@@ -17,6 +21,7 @@ int main(int argc, char** argv) {
   AppDelegate::prepareApplication();
   QApplication app(argc, argv);
   VQLog::install();
+  VQQtTranslations::install();
 
   AppDelegate delegate;
   delegate.installPlatformServices();
