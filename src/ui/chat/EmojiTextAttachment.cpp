@@ -34,7 +34,8 @@ QString EmojiTextAttachment::getPlainString(const QTextDocument& document) {
       const QTextFragment fragment = it.fragment();
       const QString tag = emojiTag(fragment.charFormat());
       if (tag.isNull()) {
-        out += fragment.text();
+        // Shift+Return puts a line separator (U+2028) into the field; peers break lines on "\n".
+        out += fragment.text().replace(QChar::LineSeparator, QLatin1Char('\n'));
       } else {
         // One fragment may hold several faces of the same format side by side.
         for (int i = 0; i < fragment.length(); ++i) out += tag;

@@ -69,6 +69,16 @@ TEST(ComposerText, FacesBecomeTheirTagsAndOtherPicturesStayReplacementCharacters
             QStringLiteral("word[smile]word[grin][grin]") + QChar(0xFFFC) + "\nnext line");
 }
 
+TEST(ComposerText, ShiftReturnBreaksTheLineWithANewlineCharacter) {
+  WNChatInputView input;
+  input.resize(400, 120);
+  input.show();
+  QTest::keyClicks(input.textView(), QStringLiteral("one"));
+  QTest::keyClick(input.textView(), Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClicks(input.textView(), QStringLiteral("two"));
+  EXPECT_EQ(EmojiTextAttachment::getPlainString(*input.textView()->document()), QStringLiteral("one\ntwo"));
+}
+
 class Composer : public Pane {
  protected:
   void SetUp() override {
