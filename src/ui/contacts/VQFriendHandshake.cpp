@@ -215,12 +215,13 @@ QString sexText(std::optional<int> sex) {
   return s >= 10000 ? QStringLiteral("--") : QString(QLatin1String(""));
 }
 
-QString birthdayText(std::optional<double> birthday) {
-  const QString date =
-      birthday ? TimeUtil::formatDate(QDateTime::fromMSecsSinceEpoch(qint64(*birthday * 1000)), QStringLiteral("yyyy-MM-dd"))
-               : QString();
-  return QStringLiteral("出生日期: %1").arg(date);
+QString birthdayDate(std::optional<double> birthday) {
+  // The service keeps 0 for a birthday nobody set: that is no date, not 1970-01-01.
+  if (!birthday || *birthday == 0) return QStringLiteral("--");
+  return TimeUtil::formatDate(QDateTime::fromMSecsSinceEpoch(qint64(*birthday * 1000)), QStringLiteral("yyyy-MM-dd"));
 }
+
+QString birthdayText(std::optional<double> birthday) { return QStringLiteral("出生日期: %1").arg(birthdayDate(birthday)); }
 
 QString searchTileTitle(const QString& userId) {
   const qint64 id = userId.toLongLong();

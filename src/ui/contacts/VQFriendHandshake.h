@@ -90,6 +90,8 @@ QString profileButtonKey(int friendStatus, bool isBeenBlack);
 // The sex text of the card and the info pane: "VQ_Wuman" for 0 (and unset), "VQ_Man" for 1,
 // "--" from 10000 on, else empty.
 QString sexText(std::optional<int> sex);
+// A birthday written "yyyy-MM-dd", or "--" when none is set (absent or 0): the card's date.
+QString birthdayDate(std::optional<double> birthday);
 // The info pane's birthday line.
 QString birthdayText(std::optional<double> birthday);
 // The title of a search tile: "发消息" for a friend, "取消黑名单" for a blacklisted user,

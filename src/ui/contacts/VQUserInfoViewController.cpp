@@ -4,7 +4,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "TimeUtil.h"
 #include "VQButton.h"
 #include "VQConstant.h"
 #include "VQContactsHost.h"
@@ -74,9 +73,7 @@ void VQUserInfoViewController::setUser(const std::shared_ptr<VQUserObject>& user
   server.getHeadImageLarge(user_->userId, headImageView_);
   name_->setText(user_->userNickname);
   sex_->setText(localisedSex(user_->sex));
-  date_->setText(user_->birthday ? TimeUtil::formatDate(QDateTime::fromMSecsSinceEpoch(qint64(*user_->birthday * 1000)),
-                                                        QStringLiteral("yyyy-MM-dd"))
-                                 : QString());
+  date_->setText(VQFriendHandshake::birthdayDate(user_->birthday));
   actions_->friendStatus = user_->status.value_or(VQFriendStatus::kNone);
   showAddFriend();
 }

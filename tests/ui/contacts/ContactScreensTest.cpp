@@ -277,6 +277,7 @@ TEST_F(ContactScreensTest, ProfileCardTitlesAndTexts) {
   VQUserInfoViewController* c = card(bob);
   EXPECT_EQ(c->name()->text(), QStringLiteral("小红"));
   EXPECT_EQ(c->sex()->text(), QStringLiteral("--"));
+  EXPECT_EQ(c->date()->text(), QStringLiteral("--")) << "no birthday set";
   EXPECT_EQ(c->sendBtn()->text(), VQConstant::L(QStringLiteral("VQ_AddFriend")));
   EXPECT_TRUE(c->sendBtn()->isVisible());
   EXPECT_EQ(c->sendBtn()->textColor(), QColor(Qt::white));

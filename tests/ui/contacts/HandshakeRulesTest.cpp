@@ -216,7 +216,10 @@ TEST(HandshakeRulesTest, ProfileCardTitlesAndSexTexts) {
   EXPECT_EQ(sexText(2), QString(""));
   EXPECT_EQ(sexText(9999), QString(""));
   EXPECT_EQ(sexText(10000), QStringLiteral("--"));
-  EXPECT_EQ(birthdayText(std::nullopt), QStringLiteral("出生日期: "));
+  EXPECT_EQ(birthdayText(std::nullopt), QStringLiteral("出生日期: --"));
+  EXPECT_EQ(birthdayText(0.0), QStringLiteral("出生日期: --")) << "the service's 0 is no birthday";
+  EXPECT_EQ(birthdayDate(std::nullopt), QStringLiteral("--"));
+  EXPECT_EQ(birthdayDate(0.0), QStringLiteral("--"));
 }
 
 TEST(HandshakeRulesTest, SystemAccountsByStatusOrId) {
