@@ -10,6 +10,7 @@
 
 #include "VQAlertService.h"
 #include "VQSavePanel.h"
+#include "VQUrlOpener.h"
 #include "VQViewerImage.h"
 
 namespace {
@@ -65,7 +66,12 @@ void VQImageShareMenu::saveAs(QWidget* window, const QUrl& url, QObject* context
         return;
       }
       const QString failure = writeNew(path, bytes);
-      if (!failure.isEmpty()) showFailure(failure);
+      if (!failure.isEmpty()) {
+        showFailure(failure);
+        return;
+      }
+      // The file just written, in the user's chosen place: the system opener shows it.
+      VQUrlOpener::current().openUrl(QUrl::fromLocalFile(path));
     });
   });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The share menu of the image viewers and what its entries do: "复制" writes the image's address
 // to the clipboard, "转发" (and the second viewer's "收藏") do nothing, "另存为..." saves the
-// image's own bytes where the user chooses. A Linux desktop has no system sharing service, so the
+// image's own bytes where the user chooses and then opens the saved file. A Linux desktop has no system sharing service, so the
 // "分享..." entry of other desktops is not offered.
 
 #include <QString>

@@ -233,7 +233,8 @@ TEST_F(QuickLookTest, SaveAsWritesTheCachedBytesAndAnExistingFileGivesTheFailure
   EXPECT_EQ(savePanel.windows.back(), wc->window());
   EXPECT_EQ(savePanel.suggested.back(), QStringLiteral("holiday photo.png"));
   EXPECT_EQ(int(api.requests().size()), fetched);  // the cached download's bytes, not a new one
-  EXPECT_TRUE(opener.opened.empty());  // the saved file is not opened
+  ASSERT_EQ(opener.opened.size(), 1u) << "the saved file is opened";
+  EXPECT_EQ(opener.opened.back(), QUrl::fromLocalFile(target));
   EXPECT_TRUE(alerts.alerts.empty());
 
   wc->onMenuSave();  // the same place again: not replaced
@@ -241,6 +242,7 @@ TEST_F(QuickLookTest, SaveAsWritesTheCachedBytesAndAnExistingFileGivesTheFailure
   EXPECT_TRUE(alerts.alerts.back().text.startsWith(QStringLiteral("存储失败,Error:"))) << alerts.alerts.back().text.toStdString();
   EXPECT_TRUE(alerts.alerts.back().text.endsWith(QStringLiteral("。")));
   EXPECT_EQ(alerts.alerts.back().buttons, QStringList{QStringLiteral("确定")});
+  EXPECT_EQ(opener.opened.size(), 1u) << "a failed save opens nothing";
 }
 
 TEST_F(QuickLookTest, TheOpenerGetsOnlyWebAddressesAndTheUsersOwnFiles) {
