@@ -2,7 +2,8 @@
 
 #include <QFileDialog>
 #include <QPointer>
-#include <QStandardPaths>
+
+#include "VQPaths.h"
 
 namespace {
 class DialogSavePanel : public VQSavePanel {
@@ -15,7 +16,7 @@ class DialogSavePanel : public VQSavePanel {
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    dialog->setDirectory(VQPaths::picturesOrHome());
     dialog->selectFile(suggestedName);
     auto answered = std::make_shared<bool>(false);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [done, answered](const QString& path) {

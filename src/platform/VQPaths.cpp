@@ -25,4 +25,10 @@ bool isInside(const QString& path, const QString& folder) {
   return p == f || p.startsWith(f + QLatin1Char('/'));
 }
 
+QString picturesOrHome() {
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
+  return QDir::homePath();
+}
+
 }  // namespace VQPaths

@@ -15,6 +15,10 @@ QString caches();     // <home>/Library/Caches
 // not "." or "..". Ids from the network pass through this before they become part of a path.
 bool isSafeComponent(const QString& text);
 
+// Where a file dialog of the user's own pictures starts: the desktop's pictures folder when it
+// exists, else the home folder (never the process's working folder).
+QString picturesOrHome();
+
 // True when path lies inside (or is) folder once both are made absolute and cleaned.
 bool isInside(const QString& path, const QString& folder);
 }  // namespace VQPaths

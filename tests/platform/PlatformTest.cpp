@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "VQLog.h"
 #include "VQPaths.h"
@@ -22,6 +23,16 @@ TEST(Paths, SafeComponentTable) {
       {"a/b", false}, {"../x", false}, {"a\\b", false}, {QString("a") + QChar(0) + "b", false}, {"...", true},
   };
   for (const auto& c : cases) EXPECT_EQ(VQPaths::isSafeComponent(c.text), c.safe) << c.text.toStdString();
+}
+
+TEST(Paths, PictureDialogsStartInThePicturesFolderWhenItExistsElseAtHome) {
+  QTemporaryDir home;
+  const QByteArray oldHome = qgetenv("HOME");
+  qputenv("HOME", home.path().toLocal8Bit());
+  EXPECT_EQ(VQPaths::picturesOrHome(), home.path());
+  ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Pictures")));
+  EXPECT_EQ(VQPaths::picturesOrHome(), home.path() + QStringLiteral("/Pictures"));
+  qputenv("HOME", oldHome);
 }
 
 TEST(Paths, InsideChecksCleanedPaths) {

@@ -14,6 +14,7 @@
 #include "VQContactsHost.h"
 #include "VQImageView.h"
 #include "VQNotificationNames.h"
+#include "VQPaths.h"
 #include "VQServer.h"
 #include "VQUserDefaults.h"
 
@@ -86,7 +87,7 @@ void VQMyInfoViewController::viewDidLoad() {
 void VQMyInfoViewController::headImageViewAction() {
   ImageChooser choose = chooser();
   const QString path = choose ? choose(this)
-                              : QFileDialog::getOpenFileName(this, QString(), QString(),
+                              : QFileDialog::getOpenFileName(this, QString(), VQPaths::picturesOrHome(),
                                                              QStringLiteral("Images (*.png *.jpg)"));
   if (path.isEmpty()) return;
   const QImage picked(path);
