@@ -1,9 +1,12 @@
 #include "VQAVPlayerWindowController.h"
 
 #include <QDebug>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -28,7 +31,13 @@ QMediaPlayer* VQAVPlayerWindowController::player() const { return playback_ ? pl
 QVideoWidget* VQAVPlayerWindowController::playerView() const { return playback_ ? playback_->view() : nullptr; }
 
 void VQAVPlayerWindowController::showEvent(QShowEvent* event) {
+  const bool first = !loaded_;
   windowDidLoad();
+  if (first) {
+    // Laid out first, so that the centre is that of the size it is shown at.
+    if (layout()) layout()->activate();
+    centre();
+  }
   QWidget::showEvent(event);
 }
 
@@ -37,9 +46,15 @@ void VQAVPlayerWindowController::windowDidLoad() {
   loaded_ = true;
   VQVideoPlayback::Handlers handlers;
   handlers.stateChanged = [this] { updatePlayButton(); };
-  handlers.durationChanged = [this](qint64 ms) { slider_->setRange(0, int(ms)); };
+  handlers.durationChanged = [this](qint64 ms) {
+    slider_->setRange(0, int(ms));
+    duration_ = ms;
+    updateTime();
+  };
   handlers.positionChanged = [this](qint64 ms) {
     if (!sliderHeld_) slider_->setValue(int(ms));
+    position_ = ms;
+    updateTime();
   };
   handlers.failed = [this](const QString& reason) {
     qInfo().noquote() << "视频播放失败:" << reason;
@@ -62,11 +77,16 @@ void VQAVPlayerWindowController::windowDidLoad() {
   slider_->setObjectName(QStringLiteral("positionSlider"));
   slider_->setAccessibleName(QStringLiteral("播放进度"));
   slider_->setRange(0, 0);
+  time_ = new QLabel(this);
+  time_->setObjectName(QStringLiteral("timeLabel"));
+  time_->setTextFormat(Qt::PlainText);
+  updateTime();
 
   auto* controls = new QHBoxLayout;
   controls->setContentsMargins(8, 4, 8, 8);
   controls->addWidget(playBtn_);
   controls->addWidget(slider_, 1);
+  controls->addWidget(time_);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -92,6 +112,37 @@ void VQAVPlayerWindowController::windowDidLoad() {
     playback_->setMedia(address);
   }
   updatePlayButton();
+}
+
+QString VQAVPlayerWindowController::timeText(qint64 positionMs, qint64 durationMs) {
+  const bool hours = durationMs >= 3600 * 1000 || positionMs >= 3600 * 1000;
+  auto text = [hours](qint64 ms) {
+    const qint64 s = qMax<qint64>(0, ms) / 1000;
+    if (hours) return QStringLiteral("%1:%2:%3").arg(s / 3600).arg(s / 60 % 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+  };
+  return text(positionMs) + QStringLiteral(" / ") + text(durationMs);
+}
+
+void VQAVPlayerWindowController::updateTime() {
+  if (!time_) return;
+  time_->setText(timeText(position_, duration_));
+  time_->setAccessibleName(time_->text());
+}
+
+void VQAVPlayerWindowController::placeOver(const QWidget* owner) { owner_ = owner ? owner->window() : nullptr; }
+
+void VQAVPlayerWindowController::centre() {
+  QRect area;
+  if (owner_ && owner_->isVisible()) {
+    area = owner_->frameGeometry();
+  } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    area = screen->availableGeometry();
+  }
+  if (area.isEmpty()) return;
+  QRect frame = frameGeometry();
+  frame.moveCenter(area.center());
+  move(frame.topLeft());
 }
 
 void VQAVPlayerWindowController::cannotPlay() {

@@ -39,6 +39,13 @@ class VQAVPlayerWindowController : public QWidget {
   QPushButton* playBtn() const { return playBtn_; }
   QSlider* positionSlider() const { return slider_; }
   QLabel* messageLabel() const { return message_; }
+  // "position / length" beside the slider.
+  QLabel* timeLabel() const { return time_; }
+  // "m:ss / m:ss" (hours when the video has them) of a position in a video of that length.
+  static QString timeText(qint64 positionMs, qint64 durationMs);
+  // The window opens centred over owner's window (the main window), or over the screen without
+  // one; set before it is shown.
+  void placeOver(const QWidget* owner);
 
   void playBtnAction();
 
@@ -47,6 +54,8 @@ class VQAVPlayerWindowController : public QWidget {
 
  private:
   void updatePlayButton();
+  void updateTime();
+  void centre();
   void cannotPlay();
 
   QString url_;
@@ -55,5 +64,9 @@ class VQAVPlayerWindowController : public QWidget {
   QPushButton* playBtn_ = nullptr;
   QSlider* slider_ = nullptr;
   QLabel* message_ = nullptr;
+  QLabel* time_ = nullptr;
+  QPointer<const QWidget> owner_;
+  qint64 position_ = 0;
+  qint64 duration_ = 0;
   bool sliderHeld_ = false;
 };

@@ -67,3 +67,30 @@ TEST_F(VideoWindowTest, AnAddressOfAnotherSchemeOrAFileOutsideOurFoldersIsNotPla
     EXPECT_EQ(window.player()->state(), QMediaPlayer::StoppedState);
   }
 }
+
+TEST(VideoWindowTime, PositionAndLengthInMinutesOrHours) {
+  const struct {
+    qint64 position, duration;
+    const char* text;
+  } cases[] = {
+      {0, 0, "0:00 / 0:00"},          {12000, 65000, "0:12 / 1:05"},     {65999, 65999, "1:05 / 1:05"},
+      {0, 3600000, "0:00:00 / 1:00:00"}, {3723000, 7200000, "1:02:03 / 2:00:00"}, {-5, 1000, "0:00 / 0:01"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(VQAVPlayerWindowController::timeText(c.position, c.duration), QString::fromLatin1(c.text)) << c.text;
+}
+
+TEST_F(VideoWindowTest, TheWindowOpensCentredOverTheMainWindowAndShowsTheTime) {
+  QWidget main;
+  main.setGeometry(300, 200, 830, 520);
+  main.show();
+  VQAVPlayerWindowController window;
+  window.setUrl(QStringLiteral("file:///etc/passwd"));  // not played: the window still opens
+  window.placeOver(&main);
+  window.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.frameGeometry().center(), main.frameGeometry().center());
+  ASSERT_TRUE(window.timeLabel());
+  EXPECT_EQ(window.timeLabel()->text(), QStringLiteral("0:00 / 0:00"));
+  EXPECT_TRUE(window.timeLabel()->isVisible());
+}

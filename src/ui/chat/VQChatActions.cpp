@@ -239,6 +239,7 @@ void VQChatViewController::onDidVideo(const VQNotification& note) {
   avPlayerWC_->setAttribute(Qt::WA_DeleteOnClose);
   avPlayerWC_->setUrl(msg->content());
   avPlayerWC_->setWindowTitle(QStringLiteral("视频播放"));
+  avPlayerWC_->placeOver(this);
   avPlayerWC_->show();
   avPlayerWC_->raise();
   avPlayerWC_->activateWindow();
