@@ -24,6 +24,8 @@ void VQPageControl::setNum(int pages) {
     connect(cell, &QPushButton::clicked, this, [this, i] { actionSelect(i); });
     auto* dot = new QPushButton(cell);
     dot->setEnabled(false);
+    // A disabled child would swallow the click aimed at its cell.
+    dot->setAttribute(Qt::WA_TransparentForMouseEvents);
     dot->setGeometry(5, 5, 5, 5);
     dot->setStyleSheet(dotStyle(i == 0 ? kGrey : kLight));
     dot->setProperty("dotColor", i == 0 ? kGrey : kLight);

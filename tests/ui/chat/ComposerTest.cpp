@@ -69,6 +69,24 @@ TEST(ComposerText, FacesBecomeTheirTagsAndOtherPicturesStayReplacementCharacters
             QStringLiteral("word[smile]word[grin][grin]") + QChar(0xFFFC) + "\nnext line");
 }
 
+// A page dot is 5 x 5 inside its 15 x 15 cell: a click anywhere in the cell, the dot itself
+// included, turns to that page.
+TEST(ComposerText, APageDotsWholeCellTurnsThePage) {
+  VQPageControl control;
+  control.resize(200, 30);
+  std::vector<int> chosen;
+  control.pageControlSelectIndex = [&](VQPageControl*, int index) { chosen.push_back(index); };
+  control.setNum(4);
+  control.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+  // Through the window, as a pointer does, so that the widget under the point takes the click.
+  for (const QPoint at : {QPoint(7, 7), QPoint(1, 1), QPoint(13, 13)}) {
+    QTest::mouseClick(control.windowHandle(), Qt::LeftButton, {}, control.cells()[2]->mapTo(&control, at));
+  }
+  EXPECT_EQ(chosen, (std::vector<int>{2, 2, 2})) << "the centre (the dot), a corner and the other corner";
+  EXPECT_EQ(control.dotColor(2), VQPageControl::kGrey);
+}
+
 TEST(ComposerText, ShiftReturnBreaksTheLineWithANewlineCharacter) {
   WNChatInputView input;
   input.resize(400, 120);
