@@ -13,6 +13,8 @@ class VQAudioCapture {
   // False when no input can record the voice form.
   virtual bool start(std::function<void(const QByteArray& samples)> onSamples) = 0;
   virtual void stop() = 0;
+  // False when the machine has no input that records the voice form, known before a start.
+  virtual bool hasInput() { return true; }
 
   static VQAudioCapture& current();
   static void setCurrent(VQAudioCapture* capture);  // nullptr restores the Qt Multimedia input

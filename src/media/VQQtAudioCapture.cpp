@@ -5,11 +5,17 @@
 
 VQQtAudioCapture::~VQQtAudioCapture() { stop(); }
 
-bool VQQtAudioCapture::start(std::function<void(const QByteArray&)> onSamples) {
+VQAudioCapture* VQQtAudioCapture::input() {
   if (!input_)
     input_ = VQMultimedia::newCapture(VQWavFile::kVoiceSampleRate, VQWavFile::kVoiceChannels, VQWavFile::kVoiceBitsPerSample);
-  return input_ && input_->start(std::move(onSamples));
+  return input_.get();
 }
+
+bool VQQtAudioCapture::start(std::function<void(const QByteArray&)> onSamples) {
+  return input() && input_->start(std::move(onSamples));
+}
+
+bool VQQtAudioCapture::hasInput() { return input() && input_->hasInput(); }
 
 void VQQtAudioCapture::stop() {
   if (input_) input_->stop();

@@ -11,7 +11,10 @@ class VQQtAudioCapture : public VQAudioCapture {
   ~VQQtAudioCapture() override;
   bool start(std::function<void(const QByteArray& samples)> onSamples) override;
   void stop() override;
+  bool hasInput() override;
 
  private:
+  VQAudioCapture* input();
+
   std::unique_ptr<VQAudioCapture> input_;
 };

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "VQAlertService.h"
+#include "VQAudioCapture.h"
 #include "VQButton.h"
 #include "VQOverlayHost.h"
 #include "VQVoiceRecorder.h"
@@ -67,6 +69,11 @@ bool VQVoiceRecordViewController::isRecording() const { return recordBtn_ && rec
 void VQVoiceRecordViewController::recordBtnAction() {
   view();
   bool start;
+  if (recordBtn_->text() == kStartTitle && !VQAudioCapture::current().hasInput()) {
+    // Nothing would be recorded: say so now, not as "too short" after the user spoke.
+    VQAlertService::current().showAlert(kNoMicrophone);
+    return;
+  }
   if (recordBtn_->text() == kStartTitle) {
     recordBtn_->setText(kStopTitle);
     setRecordBtnColor(kRecordingColor);

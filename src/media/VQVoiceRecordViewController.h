@@ -27,6 +27,8 @@ class VQVoiceRecordViewController : public VQBaseViewController {
  public:
   static inline const QString kStartTitle = QStringLiteral("开始录制");
   static inline const QString kStopTitle = QStringLiteral("停止录制");
+  // The alert of a start on a machine without a microphone.
+  static inline const QString kNoMicrophone = QStringLiteral("没有可用的麦克风,无法录制语音");
   static inline const QColor kIdleColor{83, 154, 245};
   static inline const QColor kRecordingColor{Qt::red};
 

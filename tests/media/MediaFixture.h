@@ -77,11 +77,13 @@ class FakeAudioCapture : public VQAudioCapture {
     running = false;
     sink = nullptr;
   }
+  bool hasInput() override { return microphone; }
   void speak(const QByteArray& samples) {
     if (sink) sink(samples);
   }
   std::function<void(const QByteArray&)> sink;
   bool running = false;
+  bool microphone = true;  // false: a machine without any input
 };
 
 // A save panel that answers with the path the test chose (null: cancel).

@@ -84,6 +84,20 @@ TEST_F(RecordOverlayTest, TheToggleStartsAndStopsInTurnWithItsTitleAndColour) {
   if (!dir.isEmpty()) mainView.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/record-overlay.png"));
 }
 
+TEST_F(RecordOverlayTest, WithoutAMicrophoneAStartSaysSoAtOnceAndStaysIdle) {
+  capture.microphone = false;
+  press();
+  EXPECT_EQ(overlay->recordBtn()->text(), QStringLiteral("开始录制"));
+  EXPECT_EQ(overlay->recordBtnColor(), QColor(83, 154, 245));
+  EXPECT_TRUE(chat.requests.empty()) << "the chat window is not asked to record";
+  ASSERT_EQ(alerts.alerts.size(), 1u);
+  EXPECT_EQ(alerts.alerts.back().text, VQVoiceRecordViewController::kNoMicrophone);
+  capture.microphone = true;  // plugged in: the next press records
+  press();
+  EXPECT_EQ(overlay->recordBtn()->text(), QStringLiteral("停止录制"));
+  EXPECT_EQ(chat.requests, std::vector<bool>{true});
+}
+
 TEST_F(RecordOverlayTest, WithoutADelegateTheButtonStillToggles) {
   overlay->setDelegate(nullptr);
   press();

@@ -83,6 +83,11 @@ class QtCapture : public VQAudioCapture {
   QtCapture(int sampleRate, int channels, int bitsPerSample) : format_(pcmFormat(sampleRate, channels, bitsPerSample)) {}
   ~QtCapture() override { stop(); }
 
+  bool hasInput() override {
+    const QAudioDeviceInfo device = QAudioDeviceInfo::defaultInputDevice();
+    return !device.isNull() && device.isFormatSupported(format_);
+  }
+
   bool start(std::function<void(const QByteArray&)> onSamples) override {
     stop();
     const QAudioDeviceInfo device = QAudioDeviceInfo::defaultInputDevice();
