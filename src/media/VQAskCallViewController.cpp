@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+#include "VQConstant.h"
 #include "VQMeetingObject.h"
 #include "VQMeetingURL.h"
 #include "VQMessageObject.h"
@@ -16,11 +17,19 @@ VQAskCallViewController::VQAskCallViewController(QWidget* parent) : VQCallPanel(
 void VQAskCallViewController::setType(int type) {
   type_ = type;
   if (VQMeetingObject* m = meeting()) ask_ = m->sendAsk(type, toUserId(), toUserName());
+  if (tipLabel()) tipLabel()->setText(waitingText());
+}
+
+QString VQAskCallViewController::waitingText() const {
+  // The caller sees which kind of call is waiting for the answer.
+  const QString kind = VQConstant::L(type_ == VQCallMsgType::kVideoInvite ? QStringLiteral("VQSip_Videocall")
+                                                                          : QStringLiteral("VQSip_Audiocall"));
+  return kind + QStringLiteral(" · 正在等待对方接听...");
 }
 
 void VQAskCallViewController::viewDidLoad() {
   VQCallPanel::viewDidLoad();
-  tipLabel()->setText(QStringLiteral("正在等待对方接听..."));
+  tipLabel()->setText(waitingText());
   hangupBtn_ = addButton(QStringLiteral("hangupBtn"), QStringLiteral("挂断"), kHangupColor, 160);
   connect(hangupBtn_, &QPushButton::clicked, this, [this] { hangupBtnAction(); });
   if (VQMeetingObject* m = meeting()) m->setIsMeeting(true);

@@ -35,6 +35,8 @@ class VQAskCallViewController : public VQCallPanel {
   void viewDidLoad() override;
 
  private:
+  QString waitingText() const;
+
   int type_ = 0;
   bool bAnswer_ = false;
   std::shared_ptr<VQMessageObject> ask_;

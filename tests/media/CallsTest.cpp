@@ -47,6 +47,16 @@ class CallsTest : public CallFixture {
 };
 }  // namespace
 
+TEST_F(CallsTest, TheOutgoingPanelSaysWhetherAVoiceOrAVideoCallIsWaiting) {
+  for (const auto& [type, key] : {std::pair{100, "VQSip_Audiocall"}, std::pair{110, "VQSip_Videocall"}}) {
+    VQAskCallViewController* panel = call(type);
+    EXPECT_TRUE(panel->tipLabel()->text().startsWith(VQConstant::L(QString::fromLatin1(key))))
+        << panel->tipLabel()->text().toStdString();
+    EXPECT_TRUE(panel->tipLabel()->text().contains(QStringLiteral("正在等待对方接听")));
+    panel->doCancel();
+  }
+}
+
 TEST_F(CallsTest, AnAskRingsUpToThirtyWholeSecondsOldAndAnInvitationUpToSixty) {
   struct Case {
     int type;
