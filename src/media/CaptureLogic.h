@@ -43,6 +43,7 @@ class CaptureLogic {
   // A new capture over a screen of that size, with the on-screen windows front to back (only
   // windows of layer 0 count; the caller leaves out our own).
   void start(const QSizeF& screen, const QList<QRectF>& windows);
+  const QList<QRectF>& windows() const { return windows_; }
 
   // ---- pointer ----
   Effect mouseMoved(const QPointF& p);

@@ -83,7 +83,7 @@ CaptureWindow::CaptureWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWind
 bool CaptureWindow::isAvailable() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 QString CaptureWindow::unavailableText() {
-  return QStringLiteral("截屏需要 X11 会话，Wayland 下不可用");
+  return QStringLiteral("无法截屏：需要 X11 会话，或提供截图门户 (xdg-desktop-portal) 的 Wayland 桌面");
 }
 
 void CaptureWindow::captureScreen() {

@@ -6,8 +6,8 @@
 // draws the marks into the screenshot, crops it to the selection and puts it on the clipboard.
 // Escape and cancel hide the window. The rules live in CaptureLogic.
 //
-// It needs an X11 session: under Wayland no client may read the screen or its windows, and
-// isAvailable() says so.
+// Reading the screen itself needs an X11 session (isAvailable()); under Wayland the screenshot
+// comes from the desktop portal (VQScreenCapture) and is handed in without a window list.
 
 #include <QImage>
 #include <QList>
@@ -49,7 +49,7 @@ class CaptureWindow : public QWidget {
   static inline const QString kScreenCaptureOk = QStringLiteral("Notification_screen_capture_ok");
 
   static CaptureWindow& shareInsatnce();
-  // X11 only; false under Wayland and on headless platforms.
+  // True where captureScreen() can read the screen itself: X11, not headless platforms.
   static bool isAvailable();
   static QString unavailableText();
 
