@@ -67,6 +67,9 @@ void VQMyGroupInfoVC::viewDidLoad() {
     edit->setFrame(false);
     button = smallButton(contentView_, name + QStringLiteral("EditBtn"), QStringLiteral("✎"), QStringLiteral("编辑") + label);
     button->setFixedSize(26, 26);
+    // A click must not take the focus from the field: losing it would end the editing before the
+    // press is handled, and the press would start it again. Tab still reaches the pencil.
+    button->setFocusPolicy(Qt::TabFocus);
     row->addWidget(caption);
     row->addWidget(edit, 1);
     row->addWidget(button);

@@ -323,6 +323,38 @@ TEST_F(GroupScreensTest, SettingsSendOnlyRealChanges) {
   EXPECT_EQ(stack.api().requestCount("room/member/update"), 0);
 }
 
+// The pencil starts the editing and the same pencil ends it, sending the change once: the press
+// that ends it must not start it again.
+TEST_F(GroupScreensTest, ThePencilEndsTheEditingItStartedAndSendsTheChangeOnce) {
+  FakeRoom r;
+  addRoom(kMe, {{kOther, 3}}, &r);
+  ASSERT_TRUE(rowOf(r)->user->insertRoom());
+  VQRoomPtr room = joined(r);
+  VQMyGroupInfoVC* s = settings(r, room.get());
+  struct Field {
+    QLineEdit* edit;
+    QPushButton* pencil;
+    const char* field;  // of the "room/update" both send
+    int updates;        // "room/update" requests once this field is done
+  };
+  for (const Field& f : {Field{s->groupName(), s->groupNameEditBtn(), "roomName", 1},
+                         Field{s->groupNotice(), s->groupNoticeEditBtn(), "notice", 2}}) {
+    SCOPED_TRACE(f.field);
+    // Pressed as a pointer presses it: the press first moves the focus.
+    QTest::mouseClick(f.pencil, Qt::LeftButton);
+    ASSERT_FALSE(f.edit->isReadOnly());
+    ASSERT_TRUE(f.edit->hasFocus());
+    f.edit->selectAll();
+    QTest::keyClicks(f.edit, QStringLiteral("Sunday hike"));
+    QTest::mouseClick(f.pencil, Qt::LeftButton);
+    EXPECT_TRUE(f.edit->isReadOnly()) << "the press ended the editing";
+    ASSERT_TRUE(answered(QStringLiteral("room/update"), f.updates));
+    ASSERT_TRUE(apiRoundTrip());
+    EXPECT_EQ(stack.api().requestCount("room/update"), f.updates);
+    EXPECT_EQ(stack.api().lastRequest("room/update")->field(QString::fromLatin1(f.field)), QStringLiteral("Sunday hike"));
+  }
+}
+
 TEST_F(GroupScreensTest, RemovingAMemberKicksItFromTheRoom) {
   FakeRoom r;
   addRoom(kMe, {{kOther, 3}, {kThird, 2}}, &r);
