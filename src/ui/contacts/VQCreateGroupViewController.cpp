@@ -18,6 +18,7 @@
 #include "VQMsgAndUserObject.h"
 #include "VQNotificationNames.h"
 #include "VQRoomPool.h"
+#include "VQScheduler.h"
 #include "VQServer.h"
 #include "VQXMPP.h"
 
@@ -137,9 +138,23 @@ void VQCreateGroupViewController::createBtnAction() {
     return;
   }
   chatRoom_->setDelegate(this);
+  VQScheduler::current().cancel(createTimeout_);
+  createTimeout_ = VQScheduler::current().schedule(kRoomCreateTimeoutMs, [this] { creationTimedOut(); }, this);
+}
+
+void VQCreateGroupViewController::creationTimedOut() {
+  if (!chatRoom_ || createBtn_->isEnabled()) return;
+  // A room that comes up later must not stand without its server record: it is left and dropped.
+  chatRoom_->setDelegate(nullptr);
+  if (VQRoomPool* pool = VQXMPP::sharedInstance().roomPool()) pool->delRoom(chatRoom_->roomJid());
+  chatRoom_.reset();
+  room_.reset();
+  createBtn_->setEnabled(true);
+  VQContactsHost::alert(kCreateTimedOut);
 }
 
 void VQCreateGroupViewController::xmppRoomDidCreate(QXmppMucRoom*) {
+  VQScheduler::current().cancel(createTimeout_);
   if (!room_) return;
   VQServer::current().addRoom(*room_, false, this);
   if (chatRoom_) chatRoom_->setDelegate(nullptr);

@@ -26,6 +26,10 @@ class VQMemberGrid;
 class VQCreateGroupViewController : public VQBaseViewController, public VQServerResult, public VQRoomObjectDelegate {
   Q_OBJECT
  public:
+  // A room that has not reported itself created by then (offline, refused) is given up.
+  static constexpr int kRoomCreateTimeoutMs = 15000;
+  static inline const QString kCreateTimedOut = QStringLiteral("创建群组超时：聊天服务没有建好群聊，请检查网络后重试");
+
   explicit VQCreateGroupViewController(QWidget* parent = nullptr);
   ~VQCreateGroupViewController() override;
 
@@ -63,6 +67,7 @@ class VQCreateGroupViewController : public VQBaseViewController, public VQServer
  private:
   void createImage();
   void creationFailed();
+  void creationTimedOut();
 
   QWidget* contentView_ = nullptr;
   QLineEdit* groupName_ = nullptr;
@@ -75,4 +80,5 @@ class VQCreateGroupViewController : public VQBaseViewController, public VQServer
   VQUserList selectUserArr_;
   std::shared_ptr<roomData> room_;
   VQRoomPtr chatRoom_;
+  quint64 createTimeout_ = 0;
 };

@@ -272,6 +272,24 @@ TEST_F(GroupScreensTest, ARefusedRoomAddLeavesNoRoomBehind) {
   EXPECT_TRUE(create->isVisible());
 }
 
+TEST_F(GroupScreensTest, ARoomThatNeverComesUpGivesTheButtonBackWithAReason) {
+  VQXMPP::sharedInstance().disconnect();  // offline: the chat service never answers the room
+  ASSERT_TRUE(waitFor([] { return VQXMPP::sharedInstance().stream()->state() == QXmppClient::DisconnectedState; }));
+  auto* create = overlay<VQCreateGroupViewController>();
+  create->groupName()->setText(QStringLiteral("离线的群"));
+  create->groupDesc()->setText(QStringLiteral("描述"));
+  create->createBtn()->click();
+  EXPECT_FALSE(create->createBtn()->isEnabled());
+  scheduler.advance(VQCreateGroupViewController::kRoomCreateTimeoutMs - 1);
+  EXPECT_FALSE(create->createBtn()->isEnabled());
+  scheduler.advance(1);
+  EXPECT_TRUE(create->createBtn()->isEnabled());
+  EXPECT_EQ(alertTextCount(VQCreateGroupViewController::kCreateTimedOut), 1);
+  EXPECT_FALSE(create->chatRoom());
+  ASSERT_TRUE(apiRoundTrip());
+  EXPECT_EQ(stack.api().requestCount("room/add"), 0);
+}
+
 TEST_F(GroupScreensTest, SettingsAlertsWhenNotInTheRoomOrNotAnAdministrator) {
   FakeRoom r;
   addRoom(kThird, {{kMe, 3}, {kOther, 3}}, &r);
