@@ -268,9 +268,31 @@ bool VQMessageDispatcher::mayControlRoom(const QXmppMessage& stanza, const VQMes
   const QString room = message.objectId();
   // From the room it names, or, one-to-one, from someone who speaks for that room.
   const bool allowed = group ? fromId == room : speaksForRoom(fromId, room);
-  if (!allowed)
+  if (!allowed) {
     dropped(stanza, QStringLiteral("room control %1 for room %2 not from that room").arg(message.type()).arg(room));
-  return allowed;
+    return false;
+  }
+  if (!group || mayActInRoom(stanza, message, room)) return true;
+  dropped(stanza, QStringLiteral("room control %1 for room %2 from an occupant who is no owner or administrator")
+                      .arg(message.type())
+                      .arg(room));
+  return false;
+}
+
+bool VQMessageDispatcher::mayActInRoom(const QXmppMessage& stanza, const VQMessageObject& message,
+                                       const QString& roomId) {
+  const QString nick = QXmppUtils::jidToResource(stanza.from());
+  // Only the room service itself speaks from the room's bare address.
+  if (nick.isEmpty()) return true;
+  // The history a room replays says nothing of who held a nick then, nor of their affiliation.
+  if (message.isDelay()) return false;
+  const VQRoomPtr room = session_.roomPool() ? session_.roomPool()->getRoom(roomId) : nullptr;
+  if (room && room->speaksForRoom(nick)) return true;
+  // A member may still tell of himself: his new name, his own leaving or joining.
+  const int type = message.type();
+  const bool aboutHimself = message.fromUserId() != roomId && message.toUserId() == message.fromUserId();
+  return type == VQRoomControlMsgType::kChangeNickName ||
+         (aboutHimself && (type == VQRoomControlMsgType::kDeleteMember || type == VQRoomControlMsgType::kNewMember));
 }
 
 bool VQMessageDispatcher::mayFileIntoRoom(const QXmppMessage& stanza, const QString& room, bool group,
