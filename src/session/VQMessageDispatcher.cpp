@@ -62,6 +62,9 @@ bool speaksForRoom(const QString& userId, const QString& roomJid) {
   return role == VQMemberRole::kOwner || role == VQMemberRole::kAdmin;
 }
 
+// Asks, answers, ends and meeting invitations.
+bool isCallSignalling(int type) { return type >= VQCallMsgType::kFirst && type <= VQMessageType::kAudioMeeting; }
+
 // The room a message is filed into by its "objectId" instead of the conversation it came in: a
 // group-file notice (empty when it names none), and someone else's red packet taken. Null for any
 // other message.
@@ -139,8 +142,11 @@ void VQMessageDispatcher::didReceiveMessage(const QXmppMessage& stanza) {
   if (const QString room = roomFiledInto(*message, group); !room.isNull() && !mayFileIntoRoom(stanza, room, group, fromId))
     return;
 
-  // Our own copy of a message we sent names us as sender: we are no contact of ours.
-  if (!group && !message->fromUserName().isEmpty() && message->fromUserId() != myUserId()) saveFromUser(*message);
+  // Our own copy of a message we sent names us as sender: we are no contact of ours. A call rings
+  // whoever makes it, and leaves the contacts as they were.
+  if (!group && !message->fromUserName().isEmpty() && message->fromUserId() != myUserId() &&
+      !isCallSignalling(message->type()))
+    saveFromUser(*message);
 
   switch (message->type()) {
     case VQMessageType::kRead:
