@@ -116,7 +116,9 @@ void VQMessageDispatcher::didReceiveMessage(const QXmppMessage& stanza) {
   // The server vouches for the addresses, the body only for itself.
   const QString claimed = message->fromUserId();
   if (group) {
-    if (isUsableId(claimed) && !isRoomSender(stanza, fromId, claimed, message->isDelay())) return;
+    // The room service itself speaks from the room's bare address, in the name of whoever acted.
+    const bool byRoomService = message->isRoomControlMsg() && QXmppUtils::jidToResource(stanza.from()).isEmpty();
+    if (isUsableId(claimed) && !byRoomService && !isRoomSender(stanza, fromId, claimed, message->isDelay())) return;
   } else if (isUsableId(claimed) && claimed != fromId && fromId != myUserId()) {
     dropped(stanza, QStringLiteral("claiming to be from ") + claimed);
     return;

@@ -662,6 +662,18 @@ TEST_F(DispatcherTest, InARoomAMembersControlCountsOnlyAboutHimselfTheAffiliatio
     EXPECT_EQ(spy.count(VQNote::xmppRoomNotifaction) - events, c.counts ? 1 : 0);
   }
 
+  // The room service itself speaks from the room's bare address, in the name of whoever acted; no
+  // occupant can send from there.
+  QXmppMessage byService(roomAddress, kMeBare,
+                         json({{"type", VQRoomControlMsgType::kChangeRoomName}, {"fromUserId", kCarol},
+                               {"fromUserName", "Carol"}, {"objectId", room}, {"content", "Renamed by the service"}}));
+  byService.setType(QXmppMessage::GroupChat);
+  byService.setId(newId());
+  const int events = spy.count(VQNote::xmppRoomNotifaction);
+  session().dispatcher().didReceiveMessage(byService);
+  EXPECT_TRUE(stored(room, byService.id()));
+  EXPECT_EQ(spy.count(VQNote::xmppRoomNotifaction), events + 1);
+
   // What the room replays at a join says nothing of who held a nick then: its control never counts,
   // not even the owner's.
   session().logout();
