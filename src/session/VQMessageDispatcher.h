@@ -10,8 +10,9 @@
 // name the stanza's sender (a copy from our own account excepted), and the conversation is the
 // one between the stanza's two addresses; a room body must name the user behind the occupant (its
 // real address where the room shows it, else its nick). Room-control messages count only from
-// the room they name, and there only from its owners and administrators. Anything else is logged and dropped, so no peer acts in another's name or
-// writes into another conversation.
+// the room they name, and there only from the room service or its owners and administrators.
+// Anything else is logged and dropped, so no peer acts in another's name or writes into another
+// conversation.
 //
 // Owned by the session; everything runs on the main thread.
 
