@@ -2,8 +2,8 @@
 // The incoming-call panel of the called user (one-to-one ask) or of a member invited to a group
 // meeting. It rings for 30 ticks of one second and declines by itself on the 31st; accept answers
 // through the coordinator, decline tells the caller the call was not answered (one-to-one only),
-// and the caller's cancel or end closes it. Each panel carries its own message, so with two panels
-// up each answers its own caller.
+// and the caller's cancel or end closes it. Each panel carries its own message and answers its own
+// caller; the coordinator puts up one at a time.
 
 #include <memory>
 

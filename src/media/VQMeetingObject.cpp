@@ -180,11 +180,19 @@ void VQMeetingObject::newMsgCome(const VQNotification& note) {
       qInfo().noquote() << "A call ask from something that is no user is ignored";
       return;
     }
+    if (isRinging()) {
+      turnAway(message);
+      return;
+    }
+    turnedAway_.clear();  // a new call rings: who was turned away from the last may call again
     isInCall_ = true;
     inCallUserId_ = message->fromUserId();
+    pendingAsk_ = message;
     VQScheduler::current().schedule(kAskPanelDelayMs, [this, message] {
-      if (!isInCall_) return;
-      showIncomingPanel(message, false);
+      // A cancel meanwhile took it back.
+      if (pendingAsk_ != message) return;
+      pendingAsk_.reset();
+      if (isInCall_) showIncomingPanel(message, false);
     }, this);
     return;
   }
@@ -194,10 +202,37 @@ void VQMeetingObject::newMsgCome(const VQNotification& note) {
       qInfo().noquote() << "A meeting invitation to something that is no room is ignored";
       return;
     }
+    if (isRinging()) {
+      turnAway(message);
+      return;
+    }
+    turnedAway_.clear();
     showIncomingPanel(message, true);
     return;
   }
-  if (isCancel(type) && isInCall_ && message->fromUserId() == inCallUserId_) isInCall_ = false;
+  if (isCancel(type) && isInCall_ && message->fromUserId() == inCallUserId_) {
+    isInCall_ = false;
+    pendingAsk_.reset();
+  }
+}
+
+bool VQMeetingObject::isRinging() const { return pendingAsk_ || !incomingPanels().isEmpty(); }
+
+void VQMeetingObject::turnAway(const std::shared_ptr<VQMessageObject>& message) {
+  const QString caller = message->fromUserId();
+  bool ringsNow = pendingAsk_ && pendingAsk_->fromUserId() == caller;
+  for (const VQAcceptCallViewController* panel : incomingPanels()) ringsNow = ringsNow || panel->toUserId() == caller;
+  if (!isAsk(message->type()) || ringsNow || turnedAway_.contains(caller)) {
+    qInfo().noquote() << QStringLiteral("A call of type %1 from %2 while another call rings is dropped")
+                             .arg(message->type())
+                             .arg(caller);
+    return;
+  }
+  turnedAway_.insert(caller);
+  qInfo().noquote() << QStringLiteral("A call from %1 while another call rings is answered as not taken").arg(caller);
+  const int answer =
+      message->type() == VQCallMsgType::kAudioInvite ? VQCallMsgType::kAudioCanceled : VQCallMsgType::kVideoCanceled;
+  sendNoAnswer(answer, caller, message->fromUserName());
 }
 
 void VQMeetingObject::showIncomingPanel(const std::shared_ptr<VQMessageObject>& message, bool group) {

@@ -8,9 +8,16 @@
 // The caller of an ask is the message's fromUserId, which the session's dispatcher has already
 // checked against the server-stamped sender. An ask from anything but a user id, or an invitation
 // to anything but a room name, is ignored.
+//
+// One incoming call rings at a time, from its ask until its panel closes. A call that comes
+// meanwhile gets no panel: another caller's ask is answered once as not taken (103 / 113 with
+// length 1, as a declined call is), and everything else, repeats from the same callers and meeting
+// invitations included, is dropped with a log line, so that a flood of asks neither stacks panels
+// nor sends a flood back.
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -89,17 +96,23 @@ class VQMeetingObject : public QObject {
 
   // The incoming panels that are up, oldest first.
   QList<VQAcceptCallViewController*> incomingPanels() const;
+  // An ask waits for its panel, or an incoming panel is up.
+  bool isRinging() const;
 
  signals:
   void incomingPanelShown(VQAcceptCallViewController* panel);
 
  private:
   void showIncomingPanel(const std::shared_ptr<VQMessageObject>& message, bool group);
+  // A call that came while another rings.
+  void turnAway(const std::shared_ptr<VQMessageObject>& message);
   static int ageSeconds(const VQMessageObject& message);
 
   std::shared_ptr<VQMessageObject> msg_;
   bool isInCall_ = false;
   QString inCallUserId_;
+  std::shared_ptr<VQMessageObject> pendingAsk_;  // the ask waiting for its panel
+  QSet<QString> turnedAway_;                     // callers answered while the current call rings
   bool isMeeting_ = false;
   bool hasAnswer_ = false;
   bool connected_ = false;

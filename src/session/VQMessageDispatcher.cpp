@@ -62,6 +62,9 @@ bool speaksForRoom(const QString& userId, const QString& roomJid) {
   return role == VQMemberRole::kOwner || role == VQMemberRole::kAdmin;
 }
 
+// Asks, answers, ends and meeting invitations.
+bool isCallSignalling(int type) { return type >= VQCallMsgType::kFirst && type <= VQMessageType::kAudioMeeting; }
+
 // The room a message is filed into by its "objectId" instead of the conversation it came in: a
 // group-file notice (empty when it names none), and someone else's red packet taken. Null for any
 // other message.
@@ -113,7 +116,9 @@ void VQMessageDispatcher::didReceiveMessage(const QXmppMessage& stanza) {
   // The server vouches for the addresses, the body only for itself.
   const QString claimed = message->fromUserId();
   if (group) {
-    if (isUsableId(claimed) && !isRoomSender(stanza, fromId, claimed, message->isDelay())) return;
+    // The room service itself speaks from the room's bare address, in the name of whoever acted.
+    const bool byRoomService = message->isRoomControlMsg() && QXmppUtils::jidToResource(stanza.from()).isEmpty();
+    if (isUsableId(claimed) && !byRoomService && !isRoomSender(stanza, fromId, claimed, message->isDelay())) return;
   } else if (isUsableId(claimed) && claimed != fromId && fromId != myUserId()) {
     dropped(stanza, QStringLiteral("claiming to be from ") + claimed);
     return;
@@ -139,8 +144,11 @@ void VQMessageDispatcher::didReceiveMessage(const QXmppMessage& stanza) {
   if (const QString room = roomFiledInto(*message, group); !room.isNull() && !mayFileIntoRoom(stanza, room, group, fromId))
     return;
 
-  // Our own copy of a message we sent names us as sender: we are no contact of ours.
-  if (!group && !message->fromUserName().isEmpty() && message->fromUserId() != myUserId()) saveFromUser(*message);
+  // Our own copy of a message we sent names us as sender: we are no contact of ours. A call rings
+  // whoever makes it, and leaves the contacts as they were.
+  if (!group && !message->fromUserName().isEmpty() && message->fromUserId() != myUserId() &&
+      !isCallSignalling(message->type()))
+    saveFromUser(*message);
 
   switch (message->type()) {
     case VQMessageType::kRead:
@@ -268,9 +276,31 @@ bool VQMessageDispatcher::mayControlRoom(const QXmppMessage& stanza, const VQMes
   const QString room = message.objectId();
   // From the room it names, or, one-to-one, from someone who speaks for that room.
   const bool allowed = group ? fromId == room : speaksForRoom(fromId, room);
-  if (!allowed)
+  if (!allowed) {
     dropped(stanza, QStringLiteral("room control %1 for room %2 not from that room").arg(message.type()).arg(room));
-  return allowed;
+    return false;
+  }
+  if (!group || mayActInRoom(stanza, message, room)) return true;
+  dropped(stanza, QStringLiteral("room control %1 for room %2 from an occupant who is no owner or administrator")
+                      .arg(message.type())
+                      .arg(room));
+  return false;
+}
+
+bool VQMessageDispatcher::mayActInRoom(const QXmppMessage& stanza, const VQMessageObject& message,
+                                       const QString& roomId) {
+  const QString nick = QXmppUtils::jidToResource(stanza.from());
+  // Only the room service itself speaks from the room's bare address.
+  if (nick.isEmpty()) return true;
+  // The history a room replays says nothing of who held a nick then, nor of their affiliation.
+  if (message.isDelay()) return false;
+  const VQRoomPtr room = session_.roomPool() ? session_.roomPool()->getRoom(roomId) : nullptr;
+  if (room && room->speaksForRoom(nick)) return true;
+  // A member may still tell of himself: his new name, his own leaving or joining.
+  const int type = message.type();
+  const bool aboutHimself = message.fromUserId() != roomId && message.toUserId() == message.fromUserId();
+  return type == VQRoomControlMsgType::kChangeNickName ||
+         (aboutHimself && (type == VQRoomControlMsgType::kDeleteMember || type == VQRoomControlMsgType::kNewMember));
 }
 
 bool VQMessageDispatcher::mayFileIntoRoom(const QXmppMessage& stanza, const QString& room, bool group,

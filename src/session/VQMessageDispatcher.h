@@ -10,8 +10,9 @@
 // name the stanza's sender (a copy from our own account excepted), and the conversation is the
 // one between the stanza's two addresses; a room body must name the user behind the occupant (its
 // real address where the room shows it, else its nick). Room-control messages count only from
-// the room they name. Anything else is logged and dropped, so no peer acts in another's name or
-// writes into another conversation.
+// the room they name, and there only from the room service or its owners and administrators.
+// Anything else is logged and dropped, so no peer acts in another's name or writes into another
+// conversation.
 //
 // Owned by the session; everything runs on the main thread.
 
@@ -54,6 +55,10 @@ class VQMessageDispatcher {
   // A room-control message counts from the room it names or, one-to-one, from that room's owner
   // or an administrator in our member list.
   bool mayControlRoom(const QXmppMessage& stanza, const VQMessageObject& message, bool group, const QString& fromId);
+  // Room control through the room acts for the room only from the room service itself or, live,
+  // from an occupant the room presents as an owner or administrator; a plain member's counts only
+  // where it tells of that member himself.
+  bool mayActInRoom(const QXmppMessage& stanza, const VQMessageObject& message, const QString& roomId);
   // A notice filed into a room by the room it names (group files, a red packet taken) counts from
   // that room or, one-to-one, from a member of it in our member list.
   bool mayFileIntoRoom(const QXmppMessage& stanza, const QString& room, bool group, const QString& fromId);

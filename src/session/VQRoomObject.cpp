@@ -127,6 +127,7 @@ void VQRoomObject::makeLibraryRoom() {
   destroyIqId_.clear();
   realJids_.clear();
   present_.clear();
+  affiliations_.clear();
   showsRealJids_ = false;
   QXmppMucRoom* room = storage_->addRoom(fullJid_);
   room->setNickName(nickName_);
@@ -265,6 +266,11 @@ bool VQRoomObject::isFromRoom(const QString& from) const {
   return !fullJid_.isEmpty() && QXmppUtils::jidToBareJid(from).compare(fullJid_, Qt::CaseInsensitive) == 0;
 }
 
+bool VQRoomObject::speaksForRoom(const QString& nick) const {
+  const QXmppMucItem::Affiliation a = affiliationOf(nick);
+  return a == QXmppMucItem::OwnerAffiliation || a == QXmppMucItem::AdminAffiliation;
+}
+
 bool VQRoomObject::firstFallbackNotice(const QString& kind) {
   if (fallbackNotices_.contains(kind)) return false;
   fallbackNotices_.insert(kind);
@@ -277,11 +283,16 @@ void VQRoomObject::noteOccupant(const QDomElement& presence, const QDomElement& 
   if (presence.attribute(QStringLiteral("type")) == QLatin1String("unavailable")) {
     present_.remove(nick);
     realJids_.remove(nick);
+    affiliations_.remove(nick);
     return;
   }
   if (!presence.attribute(QStringLiteral("type")).isEmpty()) return;  // an error, not an occupant
   present_.insert(nick);
   const QDomElement item = mucUser.firstChildElement(QStringLiteral("item"));
+  // Every presence of an occupant carries its current affiliation, a changed one included.
+  QXmppMucItem mucItem;
+  mucItem.parse(item);
+  affiliations_.insert(nick, mucItem.affiliation());
   const QString jid = QXmppUtils::jidToBareJid(item.attribute(QStringLiteral("jid")));
   if (!jid.isEmpty()) {
     realJids_.insert(nick, jid.toLower());

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QXmppMucIq.h>
 
 #include <memory>
 
@@ -85,6 +86,14 @@ class VQRoomObject : public QObject {
   QString realJidOf(const QString& nick) const { return realJids_.value(nick); }
   // True while the nick is in the room.
   bool hasOccupant(const QString& nick) const { return present_.contains(nick); }
+  // The affiliation the room's latest presence gives the occupant with that nick; unspecified
+  // when the nick is not in the room. Affiliations belong to the user behind the nick, so this
+  // holds for whoever speaks under the nick now, also in rooms that hide real addresses.
+  QXmppMucItem::Affiliation affiliationOf(const QString& nick) const {
+    return affiliations_.value(nick, QXmppMucItem::UnspecifiedAffiliation);
+  }
+  // True while the occupant with that nick is an owner or administrator of the room.
+  bool speaksForRoom(const QString& nick) const;
   // True once the room showed us a real address of an occupant other than ourselves, or told us
   // that it is non-anonymous.
   bool showsRealJids() const { return showsRealJids_; }
@@ -132,6 +141,7 @@ class VQRoomObject : public QObject {
   QString destroyIqId_;
   QHash<QString, QString> realJids_;  // nick -> real bare address, for the occupants now
   QSet<QString> present_;             // nicks in the room now
+  QHash<QString, QXmppMucItem::Affiliation> affiliations_;  // nick -> affiliation, for the occupants now
   QSet<QString> fallbackNotices_;
   bool showsRealJids_ = false;
   bool isNew_ = false;

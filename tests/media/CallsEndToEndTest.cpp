@@ -25,6 +25,7 @@
 #include "VQServer.h"
 #include "VQSessionControl.h"
 #include "VQUserDefaults.h"
+#include "VQUserObject.h"
 #include "VQXMPP.h"
 #include "XmppPeer.h"
 #include "md5.h"
@@ -177,6 +178,26 @@ class CallsEndToEndTest : public ::testing::Test {
     command(QStringLiteral("ADVANCE 1"));
     ASSERT_TRUE(waitLine(QStringLiteral("PANEL %1 %2").arg(type).arg(kA))) << bLog().toStdString();
   }
+  QString aAddress() const { return kA + QLatin1Char('@') + prosody.domain(); }
+  // The body of a call message from `from` to A, as its client writes it.
+  static QString callBody(const QString& from, int type, const QString& objectId = {}) {
+    VQMessageObject m;
+    m.setFromUserId(from);
+    m.setFromUserName(QStringLiteral("Mallory"));
+    m.setToUserId(kA);
+    m.setType(type);
+    m.setObjectId(objectId);
+    m.setTimeSend(VQClock::nowSeconds());
+    m.setTimeLen(0);
+    m.setMsgId();
+    return QString::fromUtf8(QJsonDocument(m.toDictionary()).toJson(QJsonDocument::Compact));
+  }
+  // True once A has handled everything p sent before: A answers a typing notice after the
+  // stanzas before it.
+  bool settled(XmppPeer& p) {
+    const QString id = p.sendChat(aAddress(), QStringLiteral("{\"type\":201,\"fromUserId\":\"%1\"}").arg(p.options().user));
+    return p.waitForReceipt(id).has_value();
+  }
   static QString noAnswer() { return VQConstant::L(QStringLiteral("VQSip_noanswer")); }
   static QString cancelled(const QString& kind) {
     return VQConstant::L(QStringLiteral("VQSip_Canceled")) + VQConstant::L(kind);
@@ -247,19 +268,8 @@ TEST_F(CallsEndToEndTest, AnAskWhoseBodyNamesAnotherCallerOpensNothing) {
   // C sends A an ask whose body claims to come from B, then one in its own name.
   XmppPeer c(prosody, kC, md5(QStringLiteral("secret")));
   ASSERT_TRUE(c.signIn()) << c.errorString().toStdString();
-  auto bodyOf = [&](const QString& from) {
-    VQMessageObject m;
-    m.setFromUserId(from);
-    m.setFromUserName(QStringLiteral("Mallory"));
-    m.setToUserId(kA);
-    m.setType(100);
-    m.setTimeSend(VQClock::nowSeconds());
-    m.setTimeLen(0);
-    m.setMsgId();
-    return QString::fromUtf8(QJsonDocument(m.toDictionary()).toJson(QJsonDocument::Compact));
-  };
-  const QString forged = c.sendChat(kA + QLatin1Char('@') + prosody.domain(), bodyOf(kB));
-  const QString honest = c.sendChat(kA + QLatin1Char('@') + prosody.domain(), bodyOf(kC));
+  const QString forged = c.sendChat(aAddress(), callBody(kB, 100));
+  const QString honest = c.sendChat(aAddress(), callBody(kC, 100));
   ASSERT_TRUE(QTest::qWaitFor([&] { return meeting->isInCall(); }, 10000));
   EXPECT_EQ(meeting->inCallUserId(), kC);
   scheduler.advance(VQMeetingObject::kAskPanelDelayMs);
@@ -268,6 +278,49 @@ TEST_F(CallsEndToEndTest, AnAskWhoseBodyNamesAnotherCallerOpensNothing) {
   EXPECT_EQ(panels.front()->toUserId(), kC);
   Q_UNUSED(honest);
   Q_UNUSED(forged);
+}
+
+TEST_F(CallsEndToEndTest, AFloodOfAsksFromAStrangerRingsOnePanel) {
+  XmppPeer c(prosody, kC, md5(QStringLiteral("secret")));
+  ASSERT_TRUE(c.signIn()) << c.errorString().toStdString();
+  for (int i = 0; i < 200; ++i) c.sendChat(aAddress(), callBody(kC, i % 2 ? 110 : 100));
+  ASSERT_TRUE(settled(c));
+  scheduler.advance(VQMeetingObject::kAskPanelDelayMs);
+  ASSERT_TRUE(settled(c));
+  EXPECT_EQ(meeting->incomingPanels().size(), 1);
+  // Nothing went back to the stranger but the receipts.
+  for (const QXmppMessage& m : c.messages()) EXPECT_TRUE(m.body().isEmpty()) << m.body().toStdString();
+}
+
+TEST_F(CallsEndToEndTest, AStrangersCallsRingButAddNoContactWhileTheirTextStillDoes) {
+  XmppPeer c(prosody, kC, md5(QStringLiteral("secret")));
+  ASSERT_TRUE(c.signIn()) << c.errorString().toStdString();
+  const QString room = QStringLiteral("0123456789abcdef0123456789abcdef");
+  struct Case {
+    int type;
+    QString objectId;
+  };
+  for (const Case& call : {Case{110, {}}, Case{120, room}}) {
+    SCOPED_TRACE(call.type);
+    c.sendChat(aAddress(), callBody(kC, call.type, call.objectId));
+    ASSERT_TRUE(settled(c));
+    scheduler.advance(VQMeetingObject::kAskPanelDelayMs);
+    const auto panels = meeting->incomingPanels();
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels.front()->toUserId(), kC);
+    panels.front()->cancelBtnAction();
+  }
+  // The stranger's hang-up after the decline.
+  c.sendChat(aAddress(), callBody(kC, 113));
+  ASSERT_TRUE(settled(c));
+  EXPECT_FALSE(VQUserObject::sharedInstance()->getUserById(kC));
+
+  // A text is a conversation, which has its contact row.
+  c.sendChat(aAddress(), QStringLiteral("{\"type\":1,\"content\":\"hi\",\"fromUserId\":\"%1\",\"fromUserName\":\"Mallory\"}").arg(kC));
+  ASSERT_TRUE(settled(c));
+  const VQUserPtr row = VQUserObject::sharedInstance()->getUserById(kC);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->status.value_or(-9), 0);
 }
 
 #include "CallsEndToEndTest.moc"

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "CallFixture.h"
+#include "LogCapture.h"
 #include "NotificationSpy.h"
 #include "VQAcceptCallViewController.h"
 #include "VQAskCallViewController.h"
@@ -68,10 +69,10 @@ TEST_F(CallsTest, AnAskRingsUpToThirtyWholeSecondsOldAndAnInvitationUpToSixty) {
       {115, 60.0, true}, {120, 60.9, true},  {115, 61.0, false},
   };
   for (const Case& c : cases) {
-    const int before = panelCount();
     announce(incoming(c.type, kCaller, c.age, kRoom));
     scheduler.advance(VQMeetingObject::kAskPanelDelayMs);
-    EXPECT_EQ(panelCount() - before, c.rings ? 1 : 0) << c.type << " aged " << c.age;
+    EXPECT_EQ(panelCount(), c.rings ? 1 : 0) << c.type << " aged " << c.age;
+    for (VQAcceptCallViewController* panel : meeting->incomingPanels()) panel->cancelBtnAction();
   }
 }
 
@@ -89,9 +90,10 @@ TEST_F(CallsTest, AnAskWaitsHalfASecondAndAnInvitationShowsAtOnce) {
   EXPECT_EQ(panel->name()->text(), QStringLiteral("Caller 100002"));
   EXPECT_EQ(panel->roomNum(), kCaller);
   EXPECT_TRUE(meeting->isMeeting());
+  panel->cancelBtnAction();
 
   announce(incoming(120, QStringLiteral("100003"), 0, kRoom));
-  ASSERT_EQ(panelCount(), 2);
+  ASSERT_EQ(panelCount(), 1);
   VQAcceptCallViewController* invite = meeting->incomingPanels().back();
   EXPECT_TRUE(invite->isGroup());
   EXPECT_EQ(invite->roomNum(), kRoom);
@@ -326,21 +328,52 @@ TEST_F(CallsTest, ALateAcceptAfterThePanelClosedOpensNothingAndAnAcceptCountsOnc
   EXPECT_TRUE(opener.opened.empty());
 }
 
-TEST_F(CallsTest, WithTwoIncomingPanelsUpEachAnswersItsOwnCaller) {
+TEST_F(CallsTest, OneCallRingsAtATimeAndEachPanelAnswersItsOwnCaller) {
   VQAcceptCallViewController* first = ring(100, QStringLiteral("100002"));
-  VQAcceptCallViewController* second = ring(110, QStringLiteral("100003"));
-  ASSERT_EQ(panelCount(), 2);
+  ASSERT_NE(first, nullptr);
+  // Another caller while it rings hears, once, that the call was not taken; a meeting invitation
+  // meanwhile is dropped, as a declined invitation sends nothing.
+  EXPECT_EQ(ring(110, QStringLiteral("100003")), first);
+  EXPECT_EQ(ring(110, QStringLiteral("100003")), first);
+  EXPECT_EQ(ring(115, QStringLiteral("100004"), kRoom), first);
+  ASSERT_EQ(panelCount(), 1);
+  EXPECT_EQ(sender.kinds(), (Kinds{{113, 1}}));
+  EXPECT_EQ(sender.sent[0].first->toUserId(), QStringLiteral("100003"));
+  sender.sent.clear();
   QTest::mouseClick(first->acceptBtn(), Qt::LeftButton);
   flush();
   ASSERT_EQ(sender.sent.size(), 1u);
   EXPECT_EQ(sender.sent[0].first->type(), 102);
   EXPECT_EQ(sender.sent[0].first->toUserId(), QStringLiteral("100002"));
   EXPECT_EQ(opener.opened, (std::vector<QUrl>{QUrl(base() + "100002")}));
-  EXPECT_TRUE(second->isUp());
+
+  // Once it is over, the caller turned away rings, and that panel answers that caller.
+  VQAcceptCallViewController* second = ring(110, QStringLiteral("100003"));
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
   QTest::mouseClick(second->acceptBtn(), Qt::LeftButton);
   flush();
+  EXPECT_EQ(sender.sent.back().first->type(), 112);
   EXPECT_EQ(sender.sent.back().first->toUserId(), QStringLiteral("100003"));
   EXPECT_EQ(opener.opened.back(), QUrl(base() + "100003"));
+}
+
+TEST_F(CallsTest, AFloodOfAsksPutsUpOnePanelAndSendsNothingBack) {
+  LogCapture log;
+  // 200 asks within ten seconds, from the caller whose first ask is still waiting for its panel,
+  // then ringing.
+  for (int i = 0; i < 200; ++i) {
+    announce(incoming(i % 2 ? 110 : 100));
+    scheduler.advance(50);
+  }
+  ASSERT_EQ(panelCount(), 1);
+  EXPECT_EQ(meeting->incomingPanels().front()->type(), 100);
+  EXPECT_TRUE(sender.sent.empty());
+  EXPECT_EQ(log.count(QStringLiteral("while another call rings is dropped")), 199);
+  // Declined, the call is over: the next ask rings again.
+  meeting->incomingPanels().front()->cancelBtnAction();
+  EXPECT_EQ(sender.kinds(), (Kinds{{103, 1}}));
+  EXPECT_NE(ring(110), nullptr);
 }
 
 TEST_F(CallsTest, ACancelFromAnotherUserLeavesThePanelsUpAndAnEndClosesOnlyTheIncomingOne) {

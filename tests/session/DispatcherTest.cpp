@@ -605,6 +605,99 @@ TEST_F(DispatcherTest, RoomControlCountsOnlyFromTheRoomItNamesOrOneToOneFromItsO
   EXPECT_EQ(spy.count(VQNote::xmppRoomNotifaction), 2);
 }
 
+TEST_F(DispatcherTest, InARoomAMembersControlCountsOnlyAboutHimselfTheAffiliationCountsAsItChangesAndHistoryNever) {
+  // Prosody counts history seconds on its own clock: start ours at the same time.
+  clock.set(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+  startOnline();
+  auto carol = peer(kCarol);
+  ASSERT_TRUE(carol);
+  // Carol's room: she makes it, bob and we join.
+  const QString room = newId();
+  const QString roomAddress = addressOf(room);
+  ASSERT_TRUE(carol->joinRoom(roomAddress, kCarol));
+  ASSERT_NO_FATAL_FAILURE(roomWithBob(room, roomAddress));
+  const VQRoomPtr joined = session().roomPool()->joinRoom(room, "Team", true);
+  ASSERT_TRUE(waitFor([&] { return joined->isConnected() && joined->hasOccupant(kPeer); }));
+  EXPECT_EQ(joined->affiliationOf(kCarol), QXmppMucItem::OwnerAffiliation);
+
+  auto control = [&](int type, const QString& to) {
+    return json({{"type", type}, {"fromUserId", kPeer}, {"fromUserName", "Bob"}, {"toUserId", to},
+                 {"toUserName", "Them"}, {"objectId", room}, {"content", "Bobby"}});
+  };
+  auto setBob = [&](const QString& affiliation) {
+    ASSERT_TRUE(carol->sendRaw(QStringLiteral("<iq type='set' id='%1' to='%2'><query xmlns='http://jabber.org/protocol/muc#admin'>"
+                                              "<item affiliation='%3' jid='%4@%5'/></query></iq>")
+                                   .arg(newId(), roomAddress, affiliation, kPeer, prosody->domain())));
+  };
+  using A = QXmppMucItem;
+  struct Case {
+    A::Affiliation bobIs;  // what carol makes of bob first; unspecified: as he is
+    int type;
+    QString to;
+    bool counts;
+  };
+  const Case cases[] = {
+      {A::UnspecifiedAffiliation, VQRoomControlMsgType::kChangeNickName, kPeer, true},  // his own name
+      {A::UnspecifiedAffiliation, VQRoomControlMsgType::kNewMember, kPeer, true},       // joined by himself
+      {A::UnspecifiedAffiliation, VQRoomControlMsgType::kNewMember, kCarol, false},     // "invited" someone
+      {A::UnspecifiedAffiliation, VQRoomControlMsgType::kDeleteMember, kCarol, false},  // "removed" carol
+      {A::UnspecifiedAffiliation, VQRoomControlMsgType::kChangeRoomName, kMe, false},
+      {A::AdminAffiliation, VQRoomControlMsgType::kChangeRoomName, kMe, true},
+      {A::AdminAffiliation, VQRoomControlMsgType::kDeleteMember, kCarol, true},
+      {A::MemberAffiliation, VQRoomControlMsgType::kChangeRoomName, kMe, false},
+      {A::OwnerAffiliation, VQRoomControlMsgType::kReadMode, kMe, true},
+  };
+  for (const Case& c : cases) {
+    const QString bobIs = A::affiliationToString(c.bobIs);
+    SCOPED_TRACE(QStringLiteral("%1 to %2, bob %3").arg(c.type).arg(c.to, bobIs).toStdString());
+    if (c.bobIs != A::UnspecifiedAffiliation) {
+      ASSERT_NO_FATAL_FAILURE(setBob(bobIs));
+      ASSERT_TRUE(waitFor([&] { return joined->affiliationOf(kPeer) == c.bobIs; }));
+    }
+    const int events = spy.count(VQNote::xmppRoomNotifaction);
+    const QString id = bob->sendGroupchat(roomAddress, control(c.type, c.to));
+    const QString after = bob->sendGroupchat(roomAddress, json(textBody("after")));
+    ASSERT_TRUE(waitFor([&] { return stored(room, after) != nullptr; }));
+    EXPECT_EQ(stored(room, id) != nullptr, c.counts);
+    EXPECT_EQ(spy.count(VQNote::xmppRoomNotifaction) - events, c.counts ? 1 : 0);
+  }
+
+  // The room service itself speaks from the room's bare address, in the name of whoever acted; no
+  // occupant can send from there.
+  QXmppMessage byService(roomAddress, kMeBare,
+                         json({{"type", VQRoomControlMsgType::kChangeRoomName}, {"fromUserId", kCarol},
+                               {"fromUserName", "Carol"}, {"objectId", room}, {"content", "Renamed by the service"}}));
+  byService.setType(QXmppMessage::GroupChat);
+  byService.setId(newId());
+  const int events = spy.count(VQNote::xmppRoomNotifaction);
+  session().dispatcher().didReceiveMessage(byService);
+  EXPECT_TRUE(stored(room, byService.id()));
+  EXPECT_EQ(spy.count(VQNote::xmppRoomNotifaction), events + 1);
+
+  // What the room replays at a join says nothing of who held a nick then: its control never counts,
+  // not even the owner's.
+  session().logout();
+  ASSERT_TRUE(waitFor([&] { return session().stream()->state() == QXmppClient::DisconnectedState; }));
+  const QString renamed = carol->sendGroupchat(
+      roomAddress, json({{"type", VQRoomControlMsgType::kChangeRoomName}, {"fromUserId", kCarol}, {"fromUserName", "Carol"},
+                         {"objectId", room}, {"content", "Renamed while away"}}),
+      false);
+  const QString said = carol->sendGroupchat(roomAddress, json(textBody("while you were away", kCarol, "Carol")), false);
+  ASSERT_TRUE(carol->waitForMessage([&](const QXmppMessage& m) { return m.id() == said; }));
+  clock.advance(90);
+  setCurrent_chat_userId(room);  // the open conversation is announced at once
+  spy.clear();
+  loginAndWait();
+  ASSERT_TRUE(waitFor([&] { return stored(room, said) != nullptr; }));
+  setCurrent_chat_userId(QString());
+  const auto announced = spy.objects<VQMessagePtr>(VQNote::xmppNewMsgNotifaction);
+  ASSERT_TRUE(std::any_of(announced.begin(), announced.end(), [&](const VQMessagePtr& m) {
+    return m->messageId() == said && m->isDelay();
+  })) << "the room's history came";
+  EXPECT_FALSE(stored(room, renamed));
+  EXPECT_EQ(spy.count(VQNote::xmppRoomNotifaction), 0);
+}
+
 TEST_F(DispatcherTest, NoticesFiledIntoARoomCountOnlyFromThatRoomOrOneToOneFromAMemberOfIt) {
   startOnline();
   const QString joined = newId();

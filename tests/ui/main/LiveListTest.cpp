@@ -11,6 +11,8 @@
 #include "NotificationSpy.h"
 #include "ServiceStack.h"
 #include "VQCurrentChat.h"
+#include "VQMessageDispatcher.h"
+#include "VQMessageObject.h"
 #include "VQNotificationNames.h"
 #include "VQRoomPool.h"
 #include "VQScreenFactory.h"
@@ -243,6 +245,112 @@ TEST_F(LiveListTest, TheOwnerDissolvesAndAMemberLeavesTheRoomOnProsody) {
     VQXMPP::sharedInstance().logout();
     ASSERT_TRUE(waitFor([] { return VQXMPP::sharedInstance().isLogined() == VQLoginStateOffline; }));
     VQXMPP::sharedInstance().cancelReconnect();
+  }
+}
+// Carol owns the room, Dave is one of its administrators, Bob a plain member. What each of them
+// sends into the room to control it acts on my store and my room state only from Carol or Dave.
+TEST_F(LiveListTest, RoomControlThroughTheRoomActsOnlyFromTheRoomsOwnerAndAdministrators) {
+  constexpr qint64 kCarol = 100003;
+  constexpr qint64 kDave = 100004;
+  ASSERT_TRUE(stack.addUser({kCarol, QStringLiteral("13800000003"), kPassword, QStringLiteral("Carol")}));
+  ASSERT_TRUE(stack.addUser({kDave, QStringLiteral("13800000004"), kPassword, QStringLiteral("Dave")}));
+  load();
+  goOnline();
+  endBurst();
+  auto bob = stack.signedInPeer(kBob, QStringLiteral("in-room"));
+  auto carol = stack.signedInPeer(kCarol, QStringLiteral("in-room"));
+  auto dave = stack.signedInPeer(kDave, QStringLiteral("in-room"));
+  ASSERT_TRUE(bob && carol && dave);
+
+  enum class Control { ReadMode = 915, Rename = 902, Dissolve = 903, RemoveMe = 904 };
+  struct Case {
+    XmppPeer* who;
+    Control control;
+    bool acts;
+  };
+  const Case cases[] = {
+      {bob.get(), Control::ReadMode, false},  {bob.get(), Control::Rename, false},
+      {bob.get(), Control::Dissolve, false},  {bob.get(), Control::RemoveMe, false},
+      {carol.get(), Control::ReadMode, true}, {carol.get(), Control::Rename, true},
+      {carol.get(), Control::Dissolve, true}, {carol.get(), Control::RemoveMe, true},
+      {dave.get(), Control::ReadMode, true},  {dave.get(), Control::Rename, true},
+      {dave.get(), Control::Dissolve, true},  {dave.get(), Control::RemoveMe, true},
+  };
+  const QString pwned = QStringLiteral("<b>PWNED</b> renamed by a member");
+  int n = 0;
+  for (const Case& c : cases) {
+    const QString who = c.who->options().user;
+    SCOPED_TRACE(QStringLiteral("%1 from %2").arg(int(c.control)).arg(who).toStdString());
+    FakeRoom fake;
+    fake.jid = QStringLiteral("%1").arg(++n, 32, 16, QLatin1Char('e'));
+    fake.name = QStringLiteral("群%1").arg(n);
+    fake.ownerId = kCarol;
+    const QString id = stack.addRoom(fake);
+    ASSERT_FALSE(id.isEmpty()) << stack.errorString().toStdString();
+    const QString roomAddress = stack.roomJidOf(fake.jid);
+    auto row = std::make_shared<VQUserObject>();
+    row->userId = fake.jid;
+    row->roomId = id;
+    row->userNickname = fake.name;
+    ASSERT_TRUE(row->insertRoom());
+    auto earlier = text(fake.jid, QStringLiteral("earlier"));
+    earlier->setFromUserId(QString::number(kCarol));
+    earlier->setToUserId(fake.jid);
+    earlier->setIsGroup(true);
+    ASSERT_TRUE(earlier->insert(fake.jid));
+
+    const VQRoomPtr room = pool().joinRoom(fake.jid, fake.name, true);
+    ASSERT_TRUE(waitFor([&] { return room->isConnected(); }));
+    ASSERT_TRUE(carol->joinRoom(roomAddress, QString::number(kCarol)));
+    ASSERT_TRUE(carol->sendRaw(QStringLiteral("<iq type='set' id='admin-%1' to='%2'>"
+                                              "<query xmlns='http://jabber.org/protocol/muc#admin'>"
+                                              "<item affiliation='admin' jid='%3'/></query></iq>")
+                                   .arg(n)
+                                   .arg(roomAddress, stack.jidOf(kDave))));
+    ASSERT_TRUE(dave->joinRoom(roomAddress, QString::number(kDave)));
+    ASSERT_TRUE(bob->joinRoom(roomAddress, kBobId));
+    ASSERT_TRUE(waitFor([&] {
+      return room->affiliationOf(QString::number(kCarol)) == QXmppMucItem::OwnerAffiliation &&
+             room->affiliationOf(QString::number(kDave)) == QXmppMucItem::AdminAffiliation && room->hasOccupant(kBobId);
+    }));
+    EXPECT_EQ(room->affiliationOf(kBobId), QXmppMucItem::NoAffiliation);
+
+    const QString content = c.control == Control::ReadMode ? QStringLiteral("1")
+                            : c.control == Control::Rename ? pwned
+                                                           : QStringLiteral("Me");
+    const QString control = c.who->sendGroupchat(
+        roomAddress, QStringLiteral("{\"type\":%1,\"fromUserId\":\"%2\",\"fromUserName\":\"%2\",\"toUserId\":\"%3\","
+                                    "\"toUserName\":\"Me\",\"objectId\":\"%4\",\"content\":\"%5\"}")
+                         .arg(int(c.control))
+                         .arg(who, kMeId, fake.jid, content));
+    auto applied = [&] {
+      const VQUserPtr now = stored(fake.jid);
+      switch (c.control) {
+        case Control::ReadMode: return now && now->showRead.value_or(false);
+        case Control::Rename: return now && now->userNickname == pwned;
+        case Control::Dissolve: return now && now->groupStatus == VQGroupStatus::kDissolved && !pool().getRoom(fake.jid);
+        case Control::RemoveMe: return !now;
+      }
+      return false;
+    };
+    if (c.acts) {
+      EXPECT_TRUE(waitFor(applied));
+      continue;
+    }
+    // The sender's next text shows that the control message before it was handled.
+    const QString after = c.who->sendGroupchat(
+        roomAddress,
+        QStringLiteral("{\"type\":1,\"content\":\"after\",\"fromUserId\":\"%1\",\"fromUserName\":\"%1\"}").arg(who));
+    ASSERT_TRUE(waitFor([&] { return VQMessageDispatcher::findMessageWithUserId(fake.jid, after) != nullptr; }));
+    EXPECT_FALSE(applied());
+    const VQUserPtr now = stored(fake.jid);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->userNickname, fake.name);
+    EXPECT_FALSE(now->showRead.value_or(false));
+    EXPECT_EQ(now->groupStatus.value_or(0), VQGroupStatus::kNormal);
+    EXPECT_TRUE(joined(fake.jid));
+    EXPECT_TRUE(VQMessageDispatcher::findMessageWithUserId(fake.jid, earlier->messageId())) << "the history stays";
+    EXPECT_FALSE(VQMessageDispatcher::findMessageWithUserId(fake.jid, control));
   }
 }
 }  // namespace
