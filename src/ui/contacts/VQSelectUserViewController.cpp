@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include "VQButton.h"
@@ -38,6 +39,11 @@ void VQSelectUserCell::setUser(const VQUserPtr& user) {
   setAccessibleName(user->userNickname);
   const QSignalBlocker block(selectBtn_);
   selectBtn_->setChecked(isSelect_);
+}
+
+void VQSelectUserCell::mouseReleaseEvent(QMouseEvent* event) {
+  VQTableRowView::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->pos())) selectBtn_->click();
 }
 
 void VQSelectUserCell::selectBtnAction() {

@@ -51,6 +51,10 @@ class VQSelectUserCell : public VQTableRowView {
   QLabel* name() const { return name_; }
   QCheckBox* selectBtn() const { return selectBtn_; }
 
+ protected:
+  // A click anywhere on the row picks or unpicks its user, as a click on the checkbox does.
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
  private:
   void selectBtnAction();
   VQImageView* headImageView_;

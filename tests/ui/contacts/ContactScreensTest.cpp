@@ -108,6 +108,28 @@ TEST_F(ContactScreensTest, PickerEditsACopyOfTheHandedInListAndHandsItBackOnOk) 
   EXPECT_EQ(handedIn.size(), 2u);  // the caller's own list is untouched
 }
 
+TEST_F(ContactScreensTest, AClickAnywhereOnAPickerRowTogglesItsUser) {
+  storeRow(kBobId, 2, QStringLiteral("小红"));
+  auto* picker = new VQSelectUserViewController;
+  show(picker);
+  ASSERT_EQ(picker->array().size(), 1u);
+  auto* row = static_cast<VQSelectUserCell*>(picker->tableView()->viewAtRow(0));
+  ASSERT_TRUE(row);
+  // On the name, well away from the checkbox.
+  const QPoint onName = row->name()->geometry().center();
+  QTest::mouseClick(row, Qt::LeftButton, {}, onName);
+  EXPECT_TRUE(row->selectBtn()->isChecked());
+  QTest::mouseClick(row, Qt::LeftButton, {}, onName);
+  EXPECT_FALSE(row->selectBtn()->isChecked());
+  QTest::mouseClick(row, Qt::LeftButton, {}, onName);
+  QObject delegate;
+  VQUserList picked;
+  picker->setDidSelect(&delegate, [&](VQUserPickerScreen* p) { picked = p->selectArray(); });
+  picker->okBtn()->click();
+  ASSERT_EQ(picked.size(), 1u);
+  EXPECT_EQ(picked[0]->userId, kBobId);
+}
+
 TEST_F(ContactScreensTest, PickerCancelChangesNothingAndShowsMeFirstWhenAsked) {
   storeRow(kBobId, 2);
   auto* picker = new VQSelectUserViewController;
