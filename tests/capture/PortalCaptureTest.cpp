@@ -17,43 +17,12 @@
 #include <gtest/gtest.h>
 
 #include "CaptureWindow.h"
+#include "FakeScreenshotPortal.h"
 #include "RecordingDoubles.h"
 #include "VQScreenCapture.h"
 #include "VQScreenshotPortal.h"
 
 namespace {
-
-class FakeScreenshotPortal : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
- public:
-  FakeScreenshotPortal(QDBusConnection bus, QString answerFile) : bus_(std::move(bus)), file_(std::move(answerFile)) {}
-  uint code = 0;  // 0 a picture, 1 cancelled by the user, 2 failed
-  int calls = 0;
-  QVariantMap lastOptions;
-
- public slots:
-  QDBusObjectPath Screenshot(const QString&, const QVariantMap& options, const QDBusMessage& message) {
-    ++calls;
-    lastOptions = options;
-    QString sender = message.service();
-    sender.remove(0, 1).replace(QLatin1Char('.'), QLatin1Char('_'));
-    const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
-                             .arg(sender, options.value(QStringLiteral("handle_token")).toString());
-    // The answer comes later, as the desktop's does once the picture is taken.
-    QTimer::singleShot(0, this, [this, path] {
-      QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"),
-                                                       QStringLiteral("Response"));
-      signal << code << QVariantMap{{QStringLiteral("uri"), QUrl::fromLocalFile(file_).toString()}};
-      bus_.send(signal);
-    });
-    return QDBusObjectPath(path);
-  }
-
- private:
-  QDBusConnection bus_;
-  QString file_;
-};
 
 class PortalCaptureTest : public ::testing::Test {
  protected:
@@ -149,5 +118,3 @@ TEST_F(PortalCaptureTest, AWaylandDesktopWithoutThePortalTellsTheUser) {
 }
 
 }  // namespace
-
-#include "PortalCaptureTest.moc"
