@@ -450,6 +450,7 @@ TEST(StreamLimits, BrokenXmlInsideAnElementEndsTheStreamAtOnce) {
       QStringLiteral("<message id='1'><body>x</message><message id='2'/>"),
       QStringLiteral("<message id='1'><body>a < b</body></message><message id='2'/>"),
       QStringLiteral("<message id='1'><a></b></message><message id='2'/>"),
+      QStringLiteral("<message id='1'><a/ ></message><message id='2'/>"),
   };
   for (const QString& elements : broken) {
     SCOPED_TRACE(elements.toStdString());
