@@ -472,3 +472,19 @@ TEST_F(StreamSocketTest, SkippedStanzasAreCountedInTheAcknowledgementAndTheStrea
   EXPECT_EQ(socket->state(), QAbstractSocket::ConnectedState);
   EXPECT_EQ(stream.warnings.size(), 2);
 }
+
+TEST_F(StreamSocketTest, StanzaThatNeverEndsClosesTheConnection) {
+  write("<message id='endless'><body>");
+  const QByteArray chunk(256 * 1024, 'x');
+  int written = 0;
+  // 16 MiB is four times the bound: the stream must have given up long before.
+  while (remote->state() == QAbstractSocket::ConnectedState && written < 64) {
+    write(chunk);
+    ++written;
+    StackWait::until([&] { return remote->bytesToWrite() == 0 || remote->state() != QAbstractSocket::ConnectedState; }, 5000);
+  }
+  ASSERT_TRUE(remoteClosed());
+  EXPECT_LT(written, 64);
+  EXPECT_TRUE(stream.stanzas.isEmpty());
+  EXPECT_TRUE(stream.warnings.join('\n').contains(QStringLiteral("unfinished element"))) << stream.warnings.join('\n').toStdString();
+}
