@@ -301,3 +301,190 @@ TEST_F(StreamSocketTest, XmlThatIsNotWellFormedEndsTheStream) {
   ASSERT_TRUE(remoteClosed());
   EXPECT_TRUE(stream.stanzas.isEmpty());
 }
+
+// What a hostile peer or server can put into one element: limits that hold before any reader, DOM
+// or element tree sees it. A too-deep or too-wide element is dropped as it streams and the stream
+// goes on; only an element that never ends, or endless text, ends the stream.
+namespace {
+
+QString nested(int levels) {
+  QString out;
+  out.reserve(levels * 7 + 64);
+  out += QStringLiteral("<message from='10002@im.test/peer' type='chat' id='deep'><body>x</body>");
+  for (int i = 1; i < levels; ++i) out += QStringLiteral("<a>");
+  for (int i = 1; i < levels; ++i) out += QStringLiteral("</a>");
+  return out + QStringLiteral("</message>");
+}
+
+QString withAttributes(int count, bool closesItself = false) {
+  QString out = QStringLiteral("<message from='10002@im.test/peer' type='chat' id='wide'>");
+  QString tag = closesItself ? QStringLiteral("<message id='wide'") : QStringLiteral("<body");
+  for (int i = 0; i < count; ++i) tag += QStringLiteral(" a%1='%1'").arg(i);
+  return closesItself ? tag + QStringLiteral("/>") : out + tag + QStringLiteral(">x</body></message>");
+}
+
+// Everything the stream hands on and warns about when `elements` arrive in reads of `read` characters.
+struct Received {
+  QStringList ids;
+  QStringList warnings;
+  unsigned int counted = 0;
+};
+Received receive(const QString& elements, int read) {
+  tst_QXmppStream stream;
+  stream.enableAcks();
+  const QString all = kOpen + elements;
+  for (int at = 0; at < all.size(); at += read) stream.feed(all.mid(at, read));
+  Received out;
+  for (const QString& s : stream.stanzas) {
+    QDomDocument doc;
+    EXPECT_TRUE(doc.setContent(s));
+    out.ids << doc.documentElement().attribute(QStringLiteral("id"));
+  }
+  out.warnings = stream.warnings;
+  out.counted = stream.incomingCount();
+  return out;
+}
+
+const QString kBefore = QStringLiteral("<message id='before'><body>1</body></message>");
+const QString kAfter = QStringLiteral("<presence id='after'/>");
+
+}  // namespace
+
+TEST(StreamLimits, TooDeepOrTooWideElementIsSkippedAsItStreamsAndTheNextOneArrives) {
+  struct Case {
+    const char* name;
+    QString element;
+    bool handedOn;
+  };
+  const std::vector<Case> cases = {
+      {"64 levels", nested(64), true},
+      {"65 levels", nested(65), false},
+      {"20,000 levels", nested(20000), false},
+      {"1,000,000 levels", nested(1000000), false},
+      {"64 attributes", withAttributes(64), true},
+      {"65 attributes", withAttributes(65), false},
+      {"150,000 attributes", withAttributes(150000), false},
+      {"150,000 attributes of a stanza that closes itself", withAttributes(150000, true), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Received got = receive(kBefore + c.element + kAfter, 64 * 1024);
+    const QString id = c.element.contains(QStringLiteral("id='deep'")) ? QStringLiteral("deep") : QStringLiteral("wide");
+    if (c.handedOn) {
+      EXPECT_EQ(got.ids, QStringList({"before", id, "after"}));
+      EXPECT_TRUE(got.warnings.isEmpty()) << got.warnings.join('\n').toStdString();
+    } else {
+      EXPECT_EQ(got.ids, QStringList({"before", "after"}));
+      ASSERT_EQ(got.warnings.size(), 1);
+      EXPECT_TRUE(got.warnings[0].contains(QStringLiteral("<message> element skipped"))) << got.warnings[0].toStdString();
+    }
+    // Dropped or not, it was a stanza the server delivered: stream management counts it.
+    EXPECT_EQ(got.counted, 3u);
+  }
+}
+
+TEST(StreamLimits, SkippedElementCutAtEveryOffsetIsStillSkipped) {
+  // Markup the skipping must see through: quoted '>' and '/>', comments, CDATA, instructions.
+  QString deep = QStringLiteral("<message id='deep' a='x>y' b=\"/>\"><!-- <a> --><![CDATA[<a>]]><?pi <a>?>");
+  for (int i = 0; i < 70; ++i) deep += QStringLiteral("<a n='%1'>t&amp;<b/>").arg(i);
+  for (int i = 0; i < 70; ++i) deep += QStringLiteral("</a >");
+  deep += QStringLiteral("</message>");
+  const QString elements = kBefore + deep + kAfter;
+  ASSERT_EQ(parsedWhole(elements).size(), 3) << "the sample is well-formed";
+  const QString all = kOpen + elements;
+  for (int cut = 1; cut < all.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    tst_QXmppStream stream;
+    stream.feed(all.left(cut));
+    stream.feed(all.mid(cut));
+    ASSERT_EQ(stream.stanzas.size(), 2);
+    EXPECT_TRUE(stream.stanzas[1].startsWith(QStringLiteral("<presence")));
+    ASSERT_EQ(stream.warnings.size(), 1);
+  }
+}
+
+TEST(StreamLimits, ElementThatNeverEndsEndsTheStreamOnceItHoldsFourMebibytes) {
+  constexpr int kBound = 4 * 1024 * 1024;
+  constexpr int kRead = 64 * 1024;
+  struct Case {
+    const char* name;
+    QString start;
+    QChar filler;
+  };
+  const std::vector<Case> cases = {
+      {"endless body", QStringLiteral("<message id='e'><body>"), QLatin1Char('x')},
+      {"endless attribute value", QStringLiteral("<message id='"), QLatin1Char('x')},
+      {"endless nesting within the limit", QStringLiteral("<message>"), QLatin1Char(' ')},
+      {"endless comment", QStringLiteral("<message><!--"), QLatin1Char('-')},
+      {"endless text between elements", QString(), QLatin1Char('x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tst_QXmppStream stream;
+    stream.feed(kOpen + kBefore + c.start);
+    const QString chunk(kRead, c.filler);
+    qint64 fed = 0;
+    while (stream.warnings.isEmpty() && fed < 4 * kBound) {
+      stream.feed(chunk);
+      fed += kRead;
+    }
+    ASSERT_EQ(stream.warnings.size(), 1);
+    EXPECT_TRUE(stream.warnings[0].contains(QStringLiteral("Received stream ended"))) << stream.warnings[0].toStdString();
+    EXPECT_LE(fed, kBound + kRead) << "nothing beyond the bound was held";
+    // Nothing after it is read.
+    stream.feed(QStringLiteral("</body></message>") + kAfter);
+    EXPECT_EQ(stream.stanzas.size(), 1);
+  }
+  // An element just under the bound, such as a large roster, is handed on.
+  QString roster = QStringLiteral("<iq id='roster' type='result'><query xmlns='jabber:iq:roster'>");
+  while (roster.size() < kBound - 100) roster += QStringLiteral("<item jid='10002@im.test' subscription='both'/>");
+  roster += QStringLiteral("</query></iq>");
+  const Received got = receive(roster + kAfter, kRead);
+  EXPECT_EQ(got.ids, QStringList({"roster", "after"}));
+  EXPECT_TRUE(got.warnings.isEmpty());
+}
+
+TEST(StreamLimits, BrokenXmlInsideAnElementEndsTheStreamAtOnce) {
+  // Each would otherwise keep its element open, so that nothing after it would ever arrive.
+  const QStringList broken = {
+      QStringLiteral("<message id='1'><body>x</message><message id='2'/>"),
+      QStringLiteral("<message id='1'><body>a < b</body></message><message id='2'/>"),
+      QStringLiteral("<message id='1'><a></b></message><message id='2'/>"),
+      QStringLiteral("<message id='1'><a/ ></message><message id='2'/>"),
+  };
+  for (const QString& elements : broken) {
+    SCOPED_TRACE(elements.toStdString());
+    tst_QXmppStream stream;
+    stream.feed(kOpen + elements);
+    EXPECT_TRUE(stream.stanzas.isEmpty());
+    ASSERT_EQ(stream.warnings.size(), 1);
+    stream.feed(kAfter);
+    EXPECT_TRUE(stream.stanzas.isEmpty());
+  }
+}
+
+TEST_F(StreamSocketTest, SkippedStanzasAreCountedInTheAcknowledgementAndTheStreamStaysUp) {
+  stream.enableAcks();
+  write((kBefore + nested(20000) + withAttributes(150000) + kAfter).toUtf8());
+  ASSERT_TRUE(StackWait::until([&] { return stream.stanzas.size() == 2; }, 10000));
+  write("<r xmlns='urn:xmpp:sm:3'/>");
+  EXPECT_TRUE(readBack("h=\"4\"").contains("<a xmlns=\"urn:xmpp:sm:3\" h=\"4\"/>")) << back.constData();
+  EXPECT_EQ(socket->state(), QAbstractSocket::ConnectedState);
+  EXPECT_EQ(stream.warnings.size(), 2);
+}
+
+TEST_F(StreamSocketTest, StanzaThatNeverEndsClosesTheConnection) {
+  write("<message id='endless'><body>");
+  const QByteArray chunk(256 * 1024, 'x');
+  int written = 0;
+  // 16 MiB is four times the bound: the stream must have given up long before.
+  while (remote->state() == QAbstractSocket::ConnectedState && written < 64) {
+    write(chunk);
+    ++written;
+    StackWait::until([&] { return remote->bytesToWrite() == 0 || remote->state() != QAbstractSocket::ConnectedState; }, 5000);
+  }
+  ASSERT_TRUE(remoteClosed());
+  EXPECT_LT(written, 64);
+  EXPECT_TRUE(stream.stanzas.isEmpty());
+  EXPECT_TRUE(stream.warnings.join('\n').contains(QStringLiteral("unfinished element"))) << stream.warnings.join('\n').toStdString();
+}
