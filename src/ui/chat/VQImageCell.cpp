@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include "VQFileServer.h"
 #include "VQImageCache.h"
 #include "VQImageView.h"
 #include "VQImages.h"
@@ -24,9 +25,11 @@ void VQImageCell::setCellData() {
     return;
   }
   contentImage()->setImage(placeholder());
-  if (!isWebAddress(m.content())) return;
+  // A received picture comes from the file server only; any other address keeps the placeholder.
+  const QUrl address = VQFileServer::fileAddress(m.content());
+  if (!address.isValid()) return;
   QPointer<VQImageCell> self(this);
-  VQImageCache::current().loadImage(QUrl(m.content()), this, [self, load](const QImage& image, bool ok) {
+  VQImageCache::current().loadImage(address, this, [self, load](const QImage& image, bool ok) {
     if (!self || !self->isCurrentLoad(load)) return;
     if (ok && !image.isNull()) self->contentImage()->setImage(image);
     self->setBackgroundImage();

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include "VQDownloadLimit.h"
+#include "VQFileServer.h"
 #include "VQImageDecoder.h"
 #include "VQPaths.h"
 
@@ -15,11 +16,6 @@ namespace {
 constexpr int kMemoryBytes = 64 * 1024 * 1024;
 
 int costOf(const QImage& image) { return qMax(1, int(qMin<qsizetype>(image.sizeInBytes(), INT_MAX))); }
-
-bool fetchable(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
 }  // namespace
 
 VQImageDownloadCache::VQImageDownloadCache(QObject* parent) : QObject(parent) {
@@ -69,38 +65,40 @@ void VQImageDownloadCache::setImageWithURL(QObject* view, const QUrl& url, const
   if (!view) return;
   waiting_.remove(view);
   if (!placeholder.isNull()) applyImage(view, placeholder);
-  const QString key = keyOf(url);
-  const QImage hit = url.isEmpty() ? QImage() : cached(key);
+  const QUrl address = VQFileServer::pictureAddress(url);
+  if (!address.isValid()) return;
+  const QString key = keyOf(address);
+  const QImage hit = cached(key);
   if (!hit.isNull()) {
     applyImage(view, hit);
     return;
   }
-  if (!fetchable(url)) return;
   watch(view);
   waiting_.insert(view, {view, key});
-  fetch(url, key);
+  fetch(address, key);
 }
 
 void VQImageDownloadCache::loadImage(const QUrl& url, QObject* context, Done done, bool retryFailed) {
-  const QString key = keyOf(url);
-  const QImage hit = url.isEmpty() ? QImage() : cached(key);
+  const QUrl address = VQFileServer::pictureAddress(url);
+  const QString key = keyOf(address);
+  const QImage hit = address.isValid() ? cached(key) : QImage();
   if (!hit.isNull()) {
     if (done) done(hit, true);
     return;
   }
-  if (!fetchable(url) || (failed_.contains(key) && !retryFailed)) {
+  if (!address.isValid() || (failed_.contains(key) && !retryFailed)) {
     if (done) done(QImage(), false);
     return;
   }
   loaders_[key].push_back({context, context != nullptr, std::move(done)});
-  fetch(url, key);
+  fetch(address, key);
 }
 
 void VQImageDownloadCache::removeImage(const QUrl& url) {
-  const QString key = keyOf(url);
+  const QString key = keyOf(VQFileServer::pictureAddress(url));
   memory_.remove(key);
   failed_.remove(key);
-  QFile::remove(diskPathFor(url));
+  QFile::remove(diskPathForKey(key));
 }
 
 void VQImageDownloadCache::fetch(const QUrl& url, const QString& key) {

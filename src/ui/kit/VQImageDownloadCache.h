@@ -3,7 +3,8 @@
 // address however many views and loaders ask for it.
 //
 // On disk a picture lies in <caches>/images under the hex SHA-1 of its full address plus ".img",
-// so no part of the address chooses where a file is written. Only http and https are fetched.
+// so no part of the address chooses where a file is written. Only addresses of the file server and
+// the avatar server are fetched (VQFileServer), in their normalised form.
 // An address whose download failed is not asked again by loadImage() unless the caller wants a
 // retry; a view (setImageWithURL) always asks again.
 //

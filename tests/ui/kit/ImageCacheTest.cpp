@@ -15,6 +15,7 @@
 #include "VQImageDownloadCache.h"
 #include "VQImageView.h"
 #include "VQPaths.h"
+#include "versionManage.h"
 
 namespace {
 const QColor kRed(255, 0, 0), kBlue(0, 0, 255), kGrey(128, 128, 128);
@@ -30,6 +31,7 @@ QColor shown(const VQImageView& view) { return view.image().isNull() ? QColor() 
 class ImageCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    versionManage::current().setDownloadUrl(server.url("/").toString());
     server.route("/red.png", 200, TinyImageServer::png(kRed));
     server.route("/blue.png", 200, TinyImageServer::png(kBlue));
     server.route("/missing.png", 404, "no");
