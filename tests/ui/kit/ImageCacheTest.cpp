@@ -138,7 +138,15 @@ TEST_F(ImageCacheTest, ALateAnswerDoesNotLandOnAViewThatMovedOnToAnotherAddress)
 }
 
 TEST_F(ImageCacheTest, AFailedDownloadKeepsThePlaceholder) {
-  for (const char* path : {"/missing.png", "/garbage.png", "/wide.png", "/closed.png"}) {
+  // Each side within its limit, but a gigapixel: 32 KiB on the wire, 1 GiB in full colour.
+  QImage huge(VQImageDecoder::kMaxSide, VQImageDecoder::kMaxSide, QImage::Format_Mono);
+  huge.fill(1);
+  QByteArray hugeBytes;
+  QBuffer hugeBuffer(&hugeBytes);
+  hugeBuffer.open(QIODevice::WriteOnly);
+  huge.save(&hugeBuffer, "PNG");
+  server.route("/huge.png", 200, hugeBytes);
+  for (const char* path : {"/missing.png", "/garbage.png", "/wide.png", "/huge.png", "/closed.png"}) {
     SCOPED_TRACE(path);
     VQImageView view;
     QUrl url = server.url(QString::fromLatin1(path));
