@@ -5,6 +5,7 @@
 
 #include "VQFileServer.h"
 #include "VQImageCache.h"
+#include "VQImageDecoder.h"
 #include "VQImageView.h"
 #include "VQImages.h"
 #include "VQNotificationCenter.h"
@@ -21,7 +22,7 @@ void VQImageCell::setCellData() {
   const VQMessageObject& m = *msg();
   const QString local = ownAttachmentPath(m);
   if (!local.isEmpty()) {
-    contentImage()->setImage(QImage(local));
+    contentImage()->setImage(VQImageDecoder::decodeFile(local, QSize(kWidth, kHeight) * devicePixelRatioF()));
     return;
   }
   contentImage()->setImage(placeholder());
@@ -33,7 +34,7 @@ void VQImageCell::setCellData() {
     if (!self || !self->isCurrentLoad(load)) return;
     if (ok && !image.isNull()) self->contentImage()->setImage(image);
     self->setBackgroundImage();
-  });
+  }, false, QSize(kWidth, kHeight));
 }
 
 void VQImageCell::didTouch(VQImageView*) {

@@ -150,6 +150,25 @@ TEST_F(MediaRows, ACardAvatarIsFetchedOnlyForAUserIdOfDigits) {
   }
 }
 
+TEST_F(MediaRows, PicturesAreDecodedAtTheSizeTheRowShowsThem) {
+  // Cheap on the wire, 12 MB each once decoded in full.
+  const QSize large(2000, 1500);
+  const QByteArray picture = png(Qt::blue, large);
+  api.script(QStringLiteral("avatar/t/2/100002.jpg"), FakeApiScript::raw(picture, "image/png"));
+  auto received = static_cast<VQImageCell*>(show(message(VQMessageType::kImage, false, false, false, served("big.png", picture, "image/png"))));
+  auto own = message(VQMessageType::kImage, true, false, false, QStringLiteral("0123abcd"));
+  own->setFileName(attachment("big.png", picture));
+  auto* mine = static_cast<VQImageCell*>(show(own, 1));
+  const QSize row = large.scaled(VQMediaCell::kWidth, VQMediaCell::kHeight, Qt::KeepAspectRatio);
+  ASSERT_TRUE(waitFor([&] { return centre(received->contentImage()->image()) == QColor(Qt::blue); }));
+  EXPECT_EQ(received->contentImage()->image().size(), row);
+  EXPECT_EQ(mine->contentImage()->image().size(), row);
+  // The sender's avatar beside the row.
+  const QSize avatar = large.scaled(VQImageCache::kViewSide, VQImageCache::kViewSide, Qt::KeepAspectRatio);
+  ASSERT_TRUE(waitFor([&] { return received->headImage()->image().size() == avatar; }));
+  EXPECT_EQ(centre(received->headImage()->image()), QColor(Qt::blue));
+}
+
 TEST_F(MediaRows, ALateDownloadDoesNotLandOnARowReusedForAnotherMessage) {
   const QString slow = served("slow.png", png(Qt::red), "image/png");
   FakeApiScript held = FakeApiScript::modelAfter(-1);

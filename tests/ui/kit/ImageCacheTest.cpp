@@ -229,3 +229,35 @@ TEST_F(ImageCacheTest, InstalledCacheFillsLabelsAndButtons) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return label.pixmap(Qt::ReturnByValue).toImage().pixelColor(0, 0) == kRed; }, 5000));
 }
 }  // namespace
+
+namespace {
+TEST_F(ImageCacheTest, PicturesAreDecodedAtTheSizeAskedForAndStayWithinOneMemoryBudget) {
+  // Cheap on the wire, 4 MB each once decoded; more of them than the budget holds.
+  const QSize side(1000, 1000);
+  QImage big(side * 2, QImage::Format_RGB32);
+  big.fill(kBlue);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  big.save(&buffer, "PNG");
+  const int count = VQImageDownloadCache::kMemoryBudgetBytes / (4 * side.width() * side.height()) + 4;
+  for (int i = 0; i < count; ++i) {
+    const QUrl url = server.url(QStringLiteral("/big%1.png").arg(i));
+    server.route(url.path(), 200, bytes);
+    QImage got;
+    bool answered = false;
+    cache->loadImage(url, nullptr, [&](const QImage& image, bool) {
+      got = image;
+      answered = true;
+    }, false, side);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
+    EXPECT_EQ(got.size(), side);
+  }
+  EXPECT_LE(cache->memoryBytes(), VQImageDownloadCache::kMemoryBudgetBytes);
+  // A view's picture fits its square.
+  VQImageView view;
+  cache->setImageWithURL(&view, server.url("/big0.png"), placeholder());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(view) == kBlue; }, 5000));
+  EXPECT_EQ(view.image().size(), QSize(VQImageCache::kViewSide, VQImageCache::kViewSide));
+}
+}  // namespace
