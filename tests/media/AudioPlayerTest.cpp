@@ -257,15 +257,7 @@ TEST_F(AudioPlayerTest, AnOversizedOrFailedDownloadEndsInTheFailedStateAndKeepsN
 
 TEST_F(AudioPlayerTest, AClipOutsideTheFileServerFolderIsNeverFetched) {
   // The fake's file server is a folder beside its API, on the same host and port.
-  const QString media = api.mediaUrl();
-  const QString outside[] = {
-      media + "../api/user/settings?from=voice",
-      media + "%2e%2e/api/user/settings?from=voice",
-      media + "u/..%2f..%2fapi/user/settings?from=voice",
-      api.apiUrl() + "user/settings.amr",
-      api.uploadUrl() + "v.amr",
-  };
-  for (const QString& address : outside) {
+  for (const QString& address : api.addressesOutsideMedia()) {
     SCOPED_TRACE(address.toStdString());
     VQAudioPlayer player(bubble.get(), bubble->rect(), true);
     player.setAudioFile(address);

@@ -67,3 +67,18 @@ TEST_F(VideoWindowTest, AnAddressOfAnotherSchemeOrAFileOutsideOurFoldersIsNotPla
     EXPECT_EQ(window.player()->state(), QMediaPlayer::StoppedState);
   }
 }
+
+TEST_F(VideoWindowTest, AVideoOutsideTheFileServerFolderIsNotPlayed) {
+  // The fake's file server is a folder beside its API, on the same host and port.
+  for (const QString& url : api.addressesOutsideMedia()) {
+    SCOPED_TRACE(url.toStdString());
+    VQAVPlayerWindowController window;
+    window.setUrl(url);
+    window.windowDidLoad();
+    EXPECT_TRUE(window.player()->media().isNull());
+    EXPECT_FALSE(window.playBtn()->isEnabled());
+    window.playBtnAction();
+    EXPECT_EQ(window.player()->state(), QMediaPlayer::StoppedState);
+  }
+  EXPECT_TRUE(api.requests().isEmpty());
+}

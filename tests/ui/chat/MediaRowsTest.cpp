@@ -90,24 +90,9 @@ TEST_F(MediaRows, ImagesComeOnlyFromWebAddressesOrTheOwnAttachmentFolder) {
   EXPECT_EQ(fetched, 0) << "nothing but avatars was fetched";
 }
 
-// Addresses a peer may put into a picture or video message that reach the API beside the file
-// server's folder, on the same host and port.
-QStringList addressesOutsideTheFileServer(const FakeApiServer& api) {
-  const QString media = api.mediaUrl();
-  return {
-      media + "../api/user/settings?from=image",
-      media + "%2e%2e/api/user/settings?from=image",
-      media + ".%2E/api/user/settings?from=image",
-      media + "x/..%2f..%2fapi/user/settings?from=image",
-      media + "x/%5c..%5c..%5capi/user/settings?from=image",
-      api.apiUrl() + "user/settings?from=image",
-      api.uploadUrl() + "UploadServlet",
-      api.baseUrl() + "media",
-  };
-}
-
 TEST_F(MediaRows, PicturesAndVideosComeOnlyFromTheFileServerFolderAfterItsPathIsNormalised) {
-  for (const QString& address : addressesOutsideTheFileServer(api)) {
+  // The fake's file server is a folder beside its API, on the same host and port.
+  for (const QString& address : api.addressesOutsideMedia()) {
     SCOPED_TRACE(address.toStdString());
     auto* image = static_cast<VQImageCell*>(show(message(VQMessageType::kImage, false, false, false, address)));
     EXPECT_EQ(image->contentImage()->image(), VQImageCell::placeholder());
