@@ -9,6 +9,7 @@
 
 #include "VQAudioDevice.h"
 #include "VQFileLayout.h"
+#include "VQFileServer.h"
 #include "VQImageView.h"
 #include "VQMediaImages.h"
 #include "VQNotificationCenter.h"
@@ -228,6 +229,12 @@ void VQAudioPlayer::downloadFile(const QString& address) {
   if (address.isEmpty()) return;
   const QString cache = VQFileLayout::downloadedMediaPath(address);
   if (cache.isNull() || QFileInfo::exists(cache)) return;
+  // A received clip comes from the file server only.
+  if (!VQFileServer::fileAddress(address).isValid()) {
+    qWarning("voice clip address refused: %s", qPrintable(address));
+    state_ = State::Failed;
+    return;
+  }
   download_ = VQServer::current().addTask(address, QString(), this);
   // Only clip addresses are fetched at once; anything else would wait for a send that never comes.
   if (!download_ || download_->kind() != VQConnection::Kind::Download) {

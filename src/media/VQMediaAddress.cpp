@@ -3,11 +3,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "VQFileServer.h"
 #include "VQPaths.h"
 #include "VQUrlOpener.h"
 
 bool VQMediaAddress::isAllowed(const QUrl& url) {
-  if (VQUrlOpener::isWebUrl(url)) return true;
+  if (VQUrlOpener::isWebUrl(url)) return VQFileServer::fileAddress(url).isValid();
   if (!url.isLocalFile()) return false;
   const QString path = url.toLocalFile();
   if (!QDir::isAbsolutePath(path)) return false;
@@ -18,7 +19,10 @@ bool VQMediaAddress::isAllowed(const QUrl& url) {
   return !home.isEmpty() && VQPaths::isInside(real, home);
 }
 
-QUrl VQMediaAddress::allowedUrl(const QUrl& url) { return isAllowed(url) ? url : QUrl(); }
+QUrl VQMediaAddress::allowedUrl(const QUrl& url) {
+  if (VQUrlOpener::isWebUrl(url)) return VQFileServer::fileAddress(url);
+  return isAllowed(url) ? url : QUrl();
+}
 
 QUrl VQMediaAddress::allowedUrl(const QString& text) {
   if (text.isEmpty()) return QUrl();

@@ -1,6 +1,7 @@
 #pragma once
 // Which addresses the viewers and the video window may open or hand to the desktop: http and https
-// addresses, and files inside the client's own data folder (downloads, the user's attachments).
+// addresses of the file server (VQFileServer, normalised), and files inside the client's own data
+// folder (downloads, the user's attachments).
 // Anything else - another scheme, a file elsewhere on disk, a relative path - is refused.
 
 #include <QString>

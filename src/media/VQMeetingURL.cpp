@@ -1,7 +1,6 @@
 #include "VQMeetingURL.h"
 
-#include <QRegularExpression>
-
+#include "VQWebAddress.h"
 #include "versionManage.h"
 
 namespace {
@@ -24,15 +23,9 @@ QString VQMeetingURL::base() {
   return isSafeBase(configured) ? configured : VQServiceDefaults::meetingHost;
 }
 
-bool VQMeetingURL::isUserRoom(const QString& room) {
-  static const QRegularExpression digits(QStringLiteral("^[0-9]{1,20}$"));
-  return digits.match(room).hasMatch();
-}
+bool VQMeetingURL::isUserRoom(const QString& room) { return VQWebAddress::isUserId(room); }
 
-bool VQMeetingURL::isRoomJidName(const QString& room) {
-  static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{32}$"));
-  return hex.match(room).hasMatch();
-}
+bool VQMeetingURL::isRoomJidName(const QString& room) { return VQWebAddress::isRoomName(room); }
 
 QUrl VQMeetingURL::callUrl(const QString& callerId) { return isUserRoom(callerId) ? build(callerId) : QUrl(); }
 

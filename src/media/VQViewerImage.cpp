@@ -3,11 +3,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 
 #include "VQImageCache.h"
+#include "VQImageDecoder.h"
 #include "VQImageDownloadCache.h"
 #include "VQMediaAddress.h"
 #include "VQPaths.h"
@@ -22,6 +25,13 @@ QNetworkAccessManager& network() {
     return m;
   }();
   return *manager;
+}
+
+// The viewer shows one picture at a time, at most twice the size of the screen in logical pixels,
+// so that it stays sharp when zoomed in.
+QSize viewerSize() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->size() * 2 : QSize();
 }
 
 QByteArray readLocal(const QString& path, QString* error) {
@@ -41,7 +51,7 @@ QByteArray readLocal(const QString& path, QString* error) {
 QImage VQViewerImage::decodeFile(const QString& path) {
   QString error;
   const QByteArray bytes = readLocal(path, &error);
-  return bytes.isEmpty() ? QImage() : VQImageDownloadCache::decodeBounded(bytes);
+  return bytes.isEmpty() ? QImage() : VQImageDecoder::decode(bytes, viewerSize() * qGuiApp->devicePixelRatio());
 }
 
 void VQViewerImage::load(const QUrl& url, QObject* context, std::function<void(const QImage&)> done) {
@@ -60,7 +70,9 @@ void VQViewerImage::load(const QUrl& url, QObject* context, std::function<void(c
     QMetaObject::invokeMethod(context ? context : qApp, [deliver, image] { deliver(image); }, Qt::QueuedConnection);
     return;
   }
-  VQImageCache::current().loadImage(allowed, context, [deliver](const QImage& image, bool) { deliver(image); }, true);
+  // In logical pixels: the cache scales by the screen's ratio itself.
+  VQImageCache::current().loadImage(allowed, context, [deliver](const QImage& image, bool) { deliver(image); }, true,
+                                    viewerSize());
 }
 
 void VQViewerImage::bytesOf(const QUrl& url, QObject* context,

@@ -2,7 +2,7 @@
 // How the image viewers get at an image: the address an item names (only http and https
 // addresses and the client's own files count), the picture itself (asynchronously, through the
 // image download cache for web addresses, with its limits; a local file is decoded only after its
-// size was checked), and the bytes for "save as" (the cached download, or a fresh bounded one).
+// size was checked; either at most at twice the size of the screen), and the bytes for "save as" (the cached download, or a fresh bounded one).
 
 #include <QByteArray>
 #include <QImage>

@@ -18,11 +18,11 @@ int VQVideoProbe::webTimeLimitMs() { return webTimeLimit.load(); }
 void VQVideoProbe::setWebTimeLimitMs(int ms) { webTimeLimit.store(ms > 0 ? ms : kWebTimeLimitMs); }
 
 QImage VQVideoProbe::frameAt(const QString& video, double seconds, QString* error) {
-  using FrameAt = void (*)(const QString&, bool, double, int, int, qint64, QImage*, QString*);
+  using FrameAt = void (*)(const QString&, bool, double, int, qint64, int, qint64, QImage*, QString*);
   static const FrameAt f = VQModule::resolve<FrameAt>(kModule, "vqFFmpegFrameAt");
   QImage frame;
   if (f)
-    f(video, VQFileLayout::isWebAddress(video), seconds, webTimeLimitMs(), VQImageDecoder::kMaxSide,
+    f(video, VQFileLayout::isWebAddress(video), seconds, webTimeLimitMs(), kWebByteLimit, VQImageDecoder::kMaxSide,
       VQImageDecoder::kMaxPixels, &frame, error);
   else if (error)
     *error = kNoModule;
@@ -30,10 +30,11 @@ QImage VQVideoProbe::frameAt(const QString& video, double seconds, QString* erro
 }
 
 std::optional<qint64> VQVideoProbe::durationMicroseconds(const QString& video, QString* error) {
-  using Duration = bool (*)(const QString&, bool, int, qint64*, QString*);
+  using Duration = bool (*)(const QString&, bool, int, qint64, qint64*, QString*);
   static const Duration f = VQModule::resolve<Duration>(kModule, "vqFFmpegDuration");
   qint64 microseconds = 0;
-  if (f && f(video, VQFileLayout::isWebAddress(video), webTimeLimitMs(), &microseconds, error)) return microseconds;
+  if (f && f(video, VQFileLayout::isWebAddress(video), webTimeLimitMs(), kWebByteLimit, &microseconds, error))
+    return microseconds;
   if (!f && error) *error = kNoModule;
   return std::nullopt;
 }

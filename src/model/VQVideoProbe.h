@@ -16,6 +16,10 @@ class VQVideoProbe {
   // How long one probe of a web address may take, opening and reading included; FFmpeg gives up
   // when it runs out instead of waiting on a silent server for ever.
   static constexpr int kWebTimeLimitMs = 20000;
+  // How many bytes one probe of a web address may read. FFmpeg's own stream analysis reads up to
+  // 5 MB; the first second of a phone's video is well below the rest, and a stream that never
+  // ends (or never reaches the asked time) stops here instead of at the time limit.
+  static constexpr qint64 kWebByteLimit = 8LL * 1024 * 1024;
   // The limit in force (kWebTimeLimitMs unless a test set another; 0 or less restores it).
   static int webTimeLimitMs();
   static void setWebTimeLimitMs(int ms);

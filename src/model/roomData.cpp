@@ -154,7 +154,8 @@ void roomData::roomHeadImageToView(QObject* view) const {
   g->expected = chosen.size();
   for (const qint64 id : chosen)
     VQImageCache::current().loadImage(
-        smallAvatarUrl(id), view, [g](const QImage& image, bool ok) { report(g, image, ok); }, true);
+        smallAvatarUrl(id), view, [g](const QImage& image, bool ok) { report(g, image, ok); }, true,
+        QSize(kGroupImageSide, kGroupImageSide));
 }
 
 void roomData::roomHeadImageRoomId(const QString& roomId, QObject* view) {

@@ -18,6 +18,7 @@
 #include "VQSessionControl.h"
 #include "VQUserDefaults.h"
 #include "VQValueReader.h"
+#include "VQWebAddress.h"
 #include "md5.h"
 #include "roomData.h"
 #include "versionManage.h"
@@ -89,18 +90,25 @@ const std::pair<const char*, std::optional<int> VQUserObject::*> kEmptiedNumbers
 
 qint64 idNumber(const QVariant& userId) { return VQValueReader::longValue(QJsonValue::fromVariant(userId)); }
 
+// Only a user id of the service's form goes into the address: anything else (a card's id that
+// climbs out of the avatar folder) gives none.
 QString avatarAddress(const QVariant& userId, const char* size) {
   const QString id = idText(userId);
-  if (id.isEmpty()) return QString();
+  if (!VQWebAddress::isUserId(id)) return QString();
   return QStringLiteral("%1avatar/%2/%3/%4.jpg")
       .arg(versionManage::current().downloadAvatarUrl(), QLatin1String(size))
       .arg(idNumber(userId) % 10000)
       .arg(id);
 }
 
-void showAvatar(const QString& address, QObject* imageView) {
-  if (address.isEmpty() || !imageView) return;
-  VQImageCache::current().setImageWithURL(imageView, QUrl(address), roomData::namedImage(QStringLiteral("avatar_normal")));
+// An empty id does nothing; an id that gives no address shows the placeholder alone.
+void showAvatar(const QVariant& userId, const QString& address, QObject* imageView) {
+  if (!imageView || idText(userId).isEmpty()) return;
+  const QImage placeholder = roomData::namedImage(QStringLiteral("avatar_normal"));
+  if (address.isEmpty())
+    VQImageCache::applyImage(imageView, placeholder);
+  else
+    VQImageCache::current().setImageWithURL(imageView, QUrl(address), placeholder);
 }
 }  // namespace
 
@@ -248,11 +256,11 @@ void VQServer::getHeadImageSmall(const QVariant& userId, QObject* imageView) {
     if (imageView) VQImageCache::applyImage(imageView, roomData::namedImage(QStringLiteral("im_%1").arg(number)));
     return;
   }
-  showAvatar(smallAvatarAddress(userId), imageView);
+  showAvatar(userId, smallAvatarAddress(userId), imageView);
 }
 
 void VQServer::getHeadImageLarge(const QVariant& userId, QObject* imageView) {
-  showAvatar(largeAvatarAddress(userId), imageView);
+  showAvatar(userId, largeAvatarAddress(userId), imageView);
 }
 
 void VQServer::delHeadImage(const QVariant& userId) {

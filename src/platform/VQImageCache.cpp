@@ -13,7 +13,7 @@ class InertImageCache : public VQImageCache {
   void setImageWithURL(QObject* view, const QUrl&, const QImage& placeholder) override {
     if (view && !placeholder.isNull()) applyImage(view, placeholder);
   }
-  void loadImage(const QUrl&, QObject*, Done done, bool) override {
+  void loadImage(const QUrl&, QObject*, Done done, bool, const QSize&) override {
     if (done) done(QImage(), false);
   }
   void removeImage(const QUrl&) override {}

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QUrl>
 
 #include <functional>
@@ -15,14 +16,19 @@
 class VQImageCache {
  public:
   using Done = std::function<void(const QImage& image, bool ok)>;
+  // Pictures are decoded at the size they are shown. A view's picture (an avatar: shown at up
+  // to 100 logical pixels) fits a square of this side, which leaves room for dense screens.
+  static constexpr int kViewSide = 256;
   virtual ~VQImageCache() = default;
 
-  // Shows placeholder in view at once, then the picture of url when it arrives, on the main thread.
-  // A late answer lands only on a view that still waits for that url.
+  // Shows placeholder in view at once, then the picture of url when it arrives, on the main thread,
+  // fitted into a square of kViewSide. A late answer lands only on a view that still waits for that url.
   virtual void setImageWithURL(QObject* view, const QUrl& url, const QImage& placeholder) = 0;
-  // Loads the picture of url; done runs on the main thread unless context is destroyed first.
-  // retryFailed asks again for an address that failed before.
-  virtual void loadImage(const QUrl& url, QObject* context, Done done, bool retryFailed = false) = 0;
+  // Loads the picture of url, fitted into shownSize (an empty one: a square of kViewSide); done
+  // runs on the main thread unless context is destroyed first. retryFailed asks again for an
+  // address that failed before.
+  virtual void loadImage(const QUrl& url, QObject* context, Done done, bool retryFailed = false,
+                         const QSize& shownSize = QSize()) = 0;
   // Forgets url, so the next request fetches it anew.
   virtual void removeImage(const QUrl& url) = 0;
 

@@ -5,10 +5,11 @@
 #include <QFile>
 #include <QImageReader>
 #include <QFutureWatcher>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
-QImage read(QIODevice* device) {
+QImage read(QIODevice* device, const QSize& fit) {
   QImageReader reader(device);
   const QSize size = reader.size();
   if (!VQImageDecoder::isWithinLimits(size)) {
@@ -18,6 +19,8 @@ QImage read(QIODevice* device) {
                                .arg(size.height());
     return QImage();
   }
+  const QSize shown = VQImageDecoder::fittedSize(size, fit);
+  if (shown != size) reader.setScaledSize(shown);
   return reader.read();
 }
 }  // namespace
@@ -34,24 +37,41 @@ bool VQImageDecoder::isWithinLimits(const QSize& size) {
          qint64(size.width()) * size.height() <= kMaxPixels;
 }
 
-QImage VQImageDecoder::decode(const QByteArray& bytes) {
+// Large pictures are decoded one after the other: a handful of hostile ones at once would each be
+// held in full while they are read.
+QThreadPool& VQImageDecoder::workers() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool;
+    p->setMaxThreadCount(1);
+    return p;
+  }();
+  return *pool;
+}
+
+QSize VQImageDecoder::fittedSize(const QSize& size, const QSize& fit) {
+  if (fit.isEmpty() || (size.width() <= fit.width() && size.height() <= fit.height())) return size;
+  return size.scaled(fit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+QImage VQImageDecoder::decode(const QByteArray& bytes, const QSize& fit) {
   QBuffer buffer;
   buffer.setData(bytes);
   if (!buffer.open(QIODevice::ReadOnly)) return QImage();
-  return read(&buffer);
+  return read(&buffer, fit);
 }
 
-QImage VQImageDecoder::decodeFile(const QString& path) {
+QImage VQImageDecoder::decodeFile(const QString& path, const QSize& fit) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return QImage();
-  return read(&file);
+  return read(&file, fit);
 }
 
-void VQImageDecoder::decodeLater(const QByteArray& bytes, QObject* context, std::function<void(const QImage&)> done) {
+void VQImageDecoder::decodeLater(const QByteArray& bytes, QObject* context, std::function<void(const QImage&)> done,
+                                 const QSize& fit) {
   if (!done) return;
   const QSize size = headerSize(bytes);
   if (!isWithinLimits(size) || qint64(size.width()) * size.height() <= kWorkerPixels) {
-    done(decode(bytes));
+    done(decode(bytes, fit));
     return;
   }
   // The watcher belongs to the context: it reports on the context's thread and goes with it.
@@ -61,5 +81,5 @@ void VQImageDecoder::decodeLater(const QByteArray& bytes, QObject* context, std:
     watcher->deleteLater();
     done(image);
   });
-  watcher->setFuture(QtConcurrent::run([bytes] { return decode(bytes); }));
+  watcher->setFuture(QtConcurrent::run(&workers(), [bytes, fit] { return decode(bytes, fit); }));
 }

@@ -254,3 +254,17 @@ TEST_F(AudioPlayerTest, AnOversizedOrFailedDownloadEndsInTheFailedStateAndKeepsN
   EXPECT_EQ(player.state(), VQAudioPlayer::State::Failed);
   EXPECT_TRUE(alerts.alerts.empty());  // failures are not reported to the user
 }
+
+TEST_F(AudioPlayerTest, AClipOutsideTheFileServerFolderIsNeverFetched) {
+  // The fake's file server is a folder beside its API, on the same host and port.
+  for (const QString& address : api.addressesOutsideMedia()) {
+    SCOPED_TRACE(address.toStdString());
+    VQAudioPlayer player(bubble.get(), bubble->rect(), true);
+    player.setAudioFile(address);
+    click(player);
+    ASSERT_TRUE(waitFor([&] { return player.state() != VQAudioPlayer::State::Downloading; }));
+    EXPECT_EQ(player.state(), VQAudioPlayer::State::Failed);
+    EXPECT_EQ(device.opens, 0);
+  }
+  EXPECT_TRUE(api.requests().isEmpty());
+}

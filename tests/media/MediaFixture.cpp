@@ -13,6 +13,7 @@
 #include "VQUrlOpener.h"
 #include "VQUserDefaults.h"
 #include "VQWavFile.h"
+#include "versionManage.h"
 
 FakeAudioDevice::Clip::~Clip() {
   auto& list = device->clips;
@@ -31,6 +32,7 @@ void MediaFixture::SetUp() {
   VQImageCache::setCurrent(imageCache.get());
   VQUserDefaults::standard().setObject(VQDefaultsKey::myUserId, kMe);
   ASSERT_TRUE(api.listen());
+  versionManage::current().setDownloadUrl(api.mediaUrl());
 }
 
 void MediaFixture::TearDown() {

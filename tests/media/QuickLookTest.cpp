@@ -271,6 +271,22 @@ TEST_F(QuickLookTest, TheOpenerGetsOnlyWebAddressesAndTheUsersOwnFiles) {
   EXPECT_EQ(wc->selectedPage()->shownImage(), VQMediaImages::named(QStringLiteral("error")));
 }
 
+TEST_F(QuickLookTest, PicturesOutsideTheFileServerFolderAreNeitherFetchedNorOpened) {
+  // The fake's file server is a folder beside its API, on the same host and port.
+  QVector<ZRQuickLookItem> items;
+  for (const QString& address : api.addressesOutsideMedia()) items.push_back(ZRQuickLookItem::withPath(address));
+  ZRQuickLookWC* wc = open(items, 0);
+  for (int i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(items[i].FilePath.toStdString());
+    if (i > 0) wc->onPreviewNextClick();
+    ASSERT_TRUE(waitFor([&] { return wc->selectedPage()->shownImage() == VQMediaImages::named(QStringLiteral("error")); }));
+    EXPECT_TRUE(wc->selectedPage()->currentImageUrl().isEmpty());
+    wc->previewButton()->click();
+  }
+  EXPECT_TRUE(opener.opened.empty());
+  EXPECT_TRUE(api.requests().isEmpty());
+}
+
 TEST_F(QuickLookTest, AnImageTooLargeToDecodeLeavesThePageEmptyAndTheWindowAtItsMinimum) {
   // A PNG header that claims 20000 x 20000 pixels.
   QByteArray bytes = png(2, 2, Qt::black);

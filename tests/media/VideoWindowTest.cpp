@@ -94,3 +94,18 @@ TEST_F(VideoWindowTest, TheWindowOpensCentredOverTheMainWindowAndShowsTheTime) {
   EXPECT_EQ(window.timeLabel()->text(), QStringLiteral("0:00 / 0:00"));
   EXPECT_TRUE(window.timeLabel()->isVisible());
 }
+
+TEST_F(VideoWindowTest, AVideoOutsideTheFileServerFolderIsNotPlayed) {
+  // The fake's file server is a folder beside its API, on the same host and port.
+  for (const QString& url : api.addressesOutsideMedia()) {
+    SCOPED_TRACE(url.toStdString());
+    VQAVPlayerWindowController window;
+    window.setUrl(url);
+    window.windowDidLoad();
+    EXPECT_TRUE(window.player()->media().isNull());
+    EXPECT_FALSE(window.playBtn()->isEnabled());
+    window.playBtnAction();
+    EXPECT_EQ(window.player()->state(), QMediaPlayer::StoppedState);
+  }
+  EXPECT_TRUE(api.requests().isEmpty());
+}

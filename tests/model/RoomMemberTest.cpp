@@ -44,7 +44,7 @@ class FakeImageCache : public VQImageCache {
     Done done;
   };
   void setImageWithURL(QObject*, const QUrl&, const QImage&) override {}
-  void loadImage(const QUrl& url, QObject*, Done done, bool retryFailed) override {
+  void loadImage(const QUrl& url, QObject*, Done done, bool retryFailed, const QSize&) override {
     loads.push_back({url, retryFailed, std::move(done)});
   }
   void removeImage(const QUrl&) override {}

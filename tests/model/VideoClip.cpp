@@ -35,7 +35,7 @@ bool VideoClip::write(const QString& path) const {
   av_log_set_level(AV_LOG_ERROR);
   const QByteArray file = path.toUtf8();
   AVFormatContext* out = nullptr;
-  if (avformat_alloc_output_context2(&out, nullptr, "mp4", file.constData()) < 0) return false;
+  if (avformat_alloc_output_context2(&out, nullptr, container, file.constData()) < 0) return false;
   const AVCodec* encoder = avcodec_find_encoder(motionJpeg ? AV_CODEC_ID_MJPEG : AV_CODEC_ID_MPEG4);
   AVStream* stream = encoder ? avformat_new_stream(out, nullptr) : nullptr;
   AVCodecContext* codec = encoder ? avcodec_alloc_context3(encoder) : nullptr;

@@ -15,7 +15,8 @@ struct VideoClip {
   int width = kWidth;
   int height = kHeight;
   bool motionJpeg = false;  // MJPEG instead of MPEG-4, which allows much wider pictures
-  // Writes the clip to path (".mp4"); false when FFmpeg cannot.
+  const char* container = "mp4";  // FFmpeg's name of the file format ("mpegts" for a stream)
+  // Writes the clip to path; false when FFmpeg cannot.
   bool write(const QString& path) const;
 
   static inline const QColor kBefore = QColor(255, 0, 0);

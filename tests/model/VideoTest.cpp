@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -52,6 +53,48 @@ class FileServer : public QObject {
   QByteArray body_;
   QByteArray request_;
   int requests_ = 0;
+};
+
+// Serves a video stream that never ends: the given start, then MPEG-TS null packets for ever, as
+// fast as the client reads them; counts what it wrote.
+class EndlessServer : public QObject {
+ public:
+  explicit EndlessServer(QByteArray start) : start_(std::move(start)) {
+    QByteArray null(188, char(0xff));
+    null[0] = 0x47;
+    null[1] = 0x1f;
+    null[2] = char(0xff);
+    null[3] = 0x10;
+    for (int i = 0; i < 2048; ++i) filler_ += null;
+    server_.listen(QHostAddress::LocalHost, 0);
+    connect(&server_, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          if (!socket->readAll().contains("\r\n\r\n") || socket->property("answered").toBool()) return;
+          socket->setProperty("answered", true);
+          write(socket, "HTTP/1.1 200 OK\r\nContent-Type: video/mp2t\r\nConnection: close\r\n\r\n" + start_);
+        });
+        // More only once the socket has passed most of what was written on, so the count stays
+        // near what the client read.
+        connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
+          if (socket->bytesToWrite() < filler_.size()) write(socket, filler_);
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+  QString url() const { return QStringLiteral("http://127.0.0.1:%1/endless.ts").arg(server_.serverPort()); }
+  qint64 written() const { return written_; }
+
+ private:
+  void write(QTcpSocket* socket, const QByteArray& bytes) {
+    if (socket->state() != QAbstractSocket::ConnectedState) return;
+    written_ += socket->write(bytes);
+  }
+  QTcpServer server_;
+  QByteArray start_;
+  QByteArray filler_;
+  qint64 written_ = 0;
 };
 
 QColor centre(const QImage& image) { return image.pixelColor(image.width() / 2, image.height() / 2); }
@@ -244,4 +287,22 @@ TEST_F(Video, AWebAddressThatNeverAnswersGivesUpAtTheTimeLimit) {
   EXPECT_FALSE(error.isEmpty());
   EXPECT_FALSE(VQVideoProbe::durationMicroseconds(url).has_value());
   VQVideoProbe::setWebTimeLimitMs(0);
+}
+
+TEST_F(Video, AnEndlessWebVideoIsReadOnlyUpToTheByteLimit) {
+  VideoClip stream;
+  stream.container = "mpegts";
+  QFile file(clip("start.ts", stream));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EndlessServer server(file.readAll());
+  // Long enough for an unbounded read to draw far more than the byte limit first.
+  VQVideoProbe::setWebTimeLimitMs(10000);
+  // The asked time is never reached: the probe would read for as long as it is let.
+  QFuture<QImage> probe = QtConcurrent::run([url = server.url()] { return VQVideoProbe::frameAt(url, 1000); });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return probe.isFinished(); }, 30000));
+  VQVideoProbe::setWebTimeLimitMs(0);
+  // The sockets' buffers on both sides hold some megabytes more than the client read.
+  EXPECT_LT(server.written(), VQVideoProbe::kWebByteLimit + 16 * 1024 * 1024);
+  EXPECT_GT(server.written(), VQVideoProbe::kWebByteLimit) << "the limit is not reached before the end";
+  EXPECT_FALSE(probe.result().isNull()) << "the last frame before the limit is kept";
 }

@@ -305,7 +305,7 @@ TEST_F(ServerCore, LargePicturesAreDecodedOffTheCallersThreadAndSmallOnesAtOnce)
     QObject gone;
     VQImageDecoder::decodeLater(png(2000, 2000), &gone, [&](const QImage&) { heard = true; });
   }
-  QThreadPool::globalInstance()->waitForDone();
+  VQImageDecoder::workers().waitForDone();
   ASSERT_TRUE(settleQueuedEvents());
   EXPECT_FALSE(heard);
 }

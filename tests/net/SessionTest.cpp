@@ -26,7 +26,7 @@ class RecordingSession : public VQSessionControl {
 class RecordingImageCache : public VQImageCache {
  public:
   void setImageWithURL(QObject* view, const QUrl& url, const QImage&) override { shown.push_back({view, url}); }
-  void loadImage(const QUrl&, QObject*, Done, bool) override {}
+  void loadImage(const QUrl&, QObject*, Done, bool, const QSize&) override {}
   void removeImage(const QUrl& url) override { removed << url; }
   std::vector<std::pair<QObject*, QUrl>> shown;
   QList<QUrl> removed;

@@ -67,6 +67,20 @@ QString FakeApiServer::apiUrl() const { return baseUrl() + QStringLiteral("api/"
 QString FakeApiServer::uploadUrl() const { return baseUrl() + QStringLiteral("upload/"); }
 QString FakeApiServer::mediaUrl() const { return baseUrl() + QStringLiteral("media/"); }
 
+QStringList FakeApiServer::addressesOutsideMedia() const {
+  const QString media = mediaUrl();
+  return {
+      media + "../api/user/settings?from=media",
+      media + "%2e%2e/api/user/settings?from=media",
+      media + ".%2E/api/user/settings?from=media",
+      media + "x/..%2f..%2fapi/user/settings?from=media",
+      media + "x/%5c..%5c..%5capi/user/settings?from=media",
+      apiUrl() + "user/settings?from=media",
+      uploadUrl() + "UploadServlet",
+      baseUrl() + "media",
+  };
+}
+
 void FakeApiServer::script(const QString& path, const FakeApiScript& answer) { scripts_.insert(path, answer); }
 void FakeApiServer::clearScript(const QString& path) { scripts_.remove(path); }
 void FakeApiServer::clearScripts() { scripts_.clear(); }

@@ -19,6 +19,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTcpServer>
 
 #include <map>
@@ -45,6 +46,10 @@ class FakeApiServer : public QObject {
   QString apiUrl() const;     // baseUrl() + "api/"
   QString uploadUrl() const;  // baseUrl() + "upload/"
   QString mediaUrl() const;   // baseUrl() + "media/"
+  // Addresses on this host and port that a hostile peer writes to reach beside the media folder
+  // (the API, the uploads): dot segments plain and percent-encoded, encoded slashes and
+  // backslashes, and the other folders themselves.
+  QStringList addressesOutsideMedia() const;
 
   FakeApiModel& model() { return model_; }
 

@@ -48,25 +48,31 @@ struct PacketFree {
 };
 using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 
-// What a probe may take: the time a web address may take, opening and reading included, and the
-// largest frame converted into a picture.
+// What a probe may take: the time and the bytes a web address may take, opening and reading
+// included, and the largest frame converted into a picture.
 struct Limits {
   int webTimeMs;
+  qint64 webBytes;
   int maxSide;
   qint64 maxPixels;
 };
 
-// The end of one probe's time; FFmpeg asks it between its blocking steps.
+// The end of one probe's time and bytes; FFmpeg asks it before every read from the network (and
+// between its other blocking steps), so an endless or silent video stops within one buffer.
 struct Deadline {
   std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max();
+  qint64 maxBytes = -1;  // none
+  const AVFormatContext* input = nullptr;
   static int passed(void* self) {
-    return std::chrono::steady_clock::now() >= static_cast<Deadline*>(self)->end ? 1 : 0;
+    const auto* d = static_cast<Deadline*>(self);
+    if (d->maxBytes >= 0 && d->input && d->input->pb && d->input->pb->bytes_read > d->maxBytes) return 1;
+    return std::chrono::steady_clock::now() >= d->end ? 1 : 0;
   }
 };
 
 // Opens the video with the protocols its kind allows; null with error set on failure. A web
-// address gets the time limit, counted from now, through deadline (which must outlive the input),
-// so that FFmpeg gives up on a silent server instead of waiting for ever.
+// address gets the time limit, counted from now, and the byte limit through deadline (which must
+// outlive the input), so that FFmpeg gives up on a silent or endless server.
 Input openInput(const QString& video, bool web, const Limits& limits, Deadline* deadline, QString* error) {
   QByteArray location;
   const char* protocols = nullptr;
@@ -80,6 +86,7 @@ Input openInput(const QString& video, bool web, const Limits& limits, Deadline* 
     location = url.toEncoded();
     protocols = "http,https,tcp,tls";
     deadline->end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.webTimeMs);
+    deadline->maxBytes = limits.webBytes;
   } else {
     if (video.isEmpty()) {
       setError(error, QStringLiteral("no video"));
@@ -98,6 +105,7 @@ Input openInput(const QString& video, bool web, const Limits& limits, Deadline* 
   }
   raw->interrupt_callback.callback = &Deadline::passed;
   raw->interrupt_callback.opaque = deadline;
+  deadline->input = raw;  // FFmpeg frees it on failure, and asks the deadline no more
   // On failure FFmpeg frees the context itself.
   const int rc = avformat_open_input(&raw, location.constData(), nullptr, &options);
   av_dict_free(&options);
@@ -232,15 +240,17 @@ std::optional<qint64> duration(const QString& video, bool web, const Limits& lim
 }  // namespace
 
 // The module's entry points: C names, so that VQModule finds them by name.
-// webTimeMs: how long a web address may take; maxSide, maxPixels: the largest frame converted.
+// webTimeMs: how long a web address may take; maxSide, maxPixels: the largest frame converted;
+// webBytes: how many bytes a web address may give.
 extern "C" Q_DECL_EXPORT void vqFFmpegFrameAt(const QString& video, bool web, double seconds, int webTimeMs,
-                                              int maxSide, qint64 maxPixels, QImage* frame, QString* error) {
-  *frame = frameAt(video, web, seconds, Limits{webTimeMs, maxSide, maxPixels}, error);
+                                              qint64 webBytes, int maxSide, qint64 maxPixels, QImage* frame,
+                                              QString* error) {
+  *frame = frameAt(video, web, seconds, Limits{webTimeMs, webBytes, maxSide, maxPixels}, error);
 }
 
-extern "C" Q_DECL_EXPORT bool vqFFmpegDuration(const QString& video, bool web, int webTimeMs, qint64* microseconds,
-                                               QString* error) {
-  const std::optional<qint64> d = duration(video, web, Limits{webTimeMs, 0, 0}, error);
+extern "C" Q_DECL_EXPORT bool vqFFmpegDuration(const QString& video, bool web, int webTimeMs, qint64 webBytes,
+                                               qint64* microseconds, QString* error) {
+  const std::optional<qint64> d = duration(video, web, Limits{webTimeMs, webBytes, 0, 0}, error);
   if (d) *microseconds = *d;
   return d.has_value();
 }

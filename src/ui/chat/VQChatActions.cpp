@@ -10,6 +10,7 @@
 #include "VQChatViewController.h"
 #include "VQConstant.h"
 #include "VQFileInfo.h"
+#include "VQFileServer.h"
 #include "VQMediaAddress.h"
 #include "VQMeetingObject.h"
 #include "VQMeetingURL.h"
@@ -179,17 +180,8 @@ bool VQChatViewController::cardUserAnswer(VQConnection* task, const QJsonObject&
 }
 
 QUrl VQChatViewController::fileUrlToOpen(const QString& content) {
-  const QUrl url(content.trimmed(), QUrl::StrictMode);
-  if (!url.isValid() || !VQUrlOpener::isWebUrl(url) || url.host().isEmpty()) return QUrl();
   // A peer's message names the address: only files of our own file server are opened.
-  const QUrl server(versionManage::current().downloadUrl());
-  if (server.isValid() && !server.host().isEmpty()) {
-    if (url.host().compare(server.host(), Qt::CaseInsensitive) != 0 || (server.port() != -1 && url.port() != server.port()))
-      return QUrl();
-    const QString base = server.path().endsWith(QLatin1Char('/')) ? server.path() : server.path() + QLatin1Char('/');
-    if (base != QLatin1String("/") && !url.path().startsWith(base)) return QUrl();
-  }
-  return url;
+  return VQFileServer::fileAddress(content);
 }
 
 void VQChatViewController::onDidFile(const VQNotification& note) {

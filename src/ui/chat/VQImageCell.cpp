@@ -3,7 +3,9 @@
 #include <QPointer>
 #include <QUrl>
 
+#include "VQFileServer.h"
 #include "VQImageCache.h"
+#include "VQImageDecoder.h"
 #include "VQImageView.h"
 #include "VQImages.h"
 #include "VQNotificationCenter.h"
@@ -20,17 +22,19 @@ void VQImageCell::setCellData() {
   const VQMessageObject& m = *msg();
   const QString local = ownAttachmentPath(m);
   if (!local.isEmpty()) {
-    contentImage()->setImage(QImage(local));
+    contentImage()->setImage(VQImageDecoder::decodeFile(local, QSize(kWidth, kHeight) * devicePixelRatioF()));
     return;
   }
   contentImage()->setImage(placeholder());
-  if (!isWebAddress(m.content())) return;
+  // A received picture comes from the file server only; any other address keeps the placeholder.
+  const QUrl address = VQFileServer::fileAddress(m.content());
+  if (!address.isValid()) return;
   QPointer<VQImageCell> self(this);
-  VQImageCache::current().loadImage(QUrl(m.content()), this, [self, load](const QImage& image, bool ok) {
+  VQImageCache::current().loadImage(address, this, [self, load](const QImage& image, bool ok) {
     if (!self || !self->isCurrentLoad(load)) return;
     if (ok && !image.isNull()) self->contentImage()->setImage(image);
     self->setBackgroundImage();
-  });
+  }, false, QSize(kWidth, kHeight));
 }
 
 void VQImageCell::didTouch(VQImageView*) {

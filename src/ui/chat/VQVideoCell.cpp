@@ -5,6 +5,7 @@
 #include "VQChatBubble.h"
 #include "VQChatReadNotice.h"
 #include "VQFileInfo.h"
+#include "VQFileServer.h"
 #include "VQImageCell.h"
 #include "VQImageView.h"
 #include "VQImages.h"
@@ -34,7 +35,9 @@ void VQVideoCell::setCellData() {
   contentImage()->setImage(VQImageCell::placeholder());
   const quint64 load = nextLoad();
   const VQMessageObject& m = *msg();
-  QString video = isWebAddress(m.content()) ? m.content() : ownAttachmentPath(m);
+  // A received video's first frame comes from the file server only.
+  const QString video = isWebAddress(m.content()) ? VQFileServer::fileAddress(m.content()).toString(QUrl::FullyEncoded)
+                                                  : ownAttachmentPath(m);
   if (video.isEmpty()) return;
   QPointer<VQVideoCell> self(this);
   VQFileInfo::getFirstImageFromVideo(video, this, [self, load](const QImage& frame) {

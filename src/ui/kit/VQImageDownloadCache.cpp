@@ -3,27 +3,23 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QtMath>
 
 #include "VQDownloadLimit.h"
+#include "VQFileServer.h"
 #include "VQImageDecoder.h"
 #include "VQPaths.h"
 
 namespace {
-constexpr int kMemoryBytes = 64 * 1024 * 1024;
-
 int costOf(const QImage& image) { return qMax(1, int(qMin<qsizetype>(image.sizeInBytes(), INT_MAX))); }
-
-bool fetchable(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
 }  // namespace
 
 VQImageDownloadCache::VQImageDownloadCache(QObject* parent) : QObject(parent) {
-  memory_.setMaxCost(kMemoryBytes);
+  memory_.setMaxCost(kMemoryBudgetBytes);
   // Never follow a redirect from https down to http, or to another scheme.
   network_.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
@@ -49,10 +45,25 @@ QUrl VQImageDownloadCache::pendingUrlFor(const QObject* view) const {
   return it == waiting_.end() || !it->view ? QUrl() : QUrl(it->key, QUrl::StrictMode);
 }
 
-QImage VQImageDownloadCache::cached(const QString& key) {
-  if (const QImage* hit = memory_.object(key)) return *hit;
-  QImage image = VQImageDecoder::decodeFile(diskPathForKey(key));
-  if (!image.isNull()) memory_.insert(key, new QImage(image), costOf(image));
+QString VQImageDownloadCache::memoryKey(const QString& key, const QSize& fit) {
+  return QStringLiteral("%1x%2 ").arg(fit.width()).arg(fit.height()) + key;
+}
+
+QSize VQImageDownloadCache::fitOf(const QSize& shownSize) {
+  const QSize logical = shownSize.isEmpty() ? QSize(kViewSide, kViewSide) : shownSize;
+  const qreal ratio = qGuiApp ? qMax<qreal>(1, qGuiApp->devicePixelRatio()) : 1;
+  return QSize(qCeil(logical.width() * ratio), qCeil(logical.height() * ratio));
+}
+
+void VQImageDownloadCache::remember(const QString& key, const QSize& fit, const QImage& image) {
+  // A picture larger than the whole budget is not kept (QCache drops it at once).
+  memory_.insert(memoryKey(key, fit), new QImage(image), costOf(image));
+}
+
+QImage VQImageDownloadCache::cached(const QString& key, const QSize& fit) {
+  if (const QImage* hit = memory_.object(memoryKey(key, fit))) return *hit;
+  QImage image = VQImageDecoder::decodeFile(diskPathForKey(key), fit);
+  if (!image.isNull()) remember(key, fit, image);
   return image;
 }
 
@@ -69,38 +80,45 @@ void VQImageDownloadCache::setImageWithURL(QObject* view, const QUrl& url, const
   if (!view) return;
   waiting_.remove(view);
   if (!placeholder.isNull()) applyImage(view, placeholder);
-  const QString key = keyOf(url);
-  const QImage hit = url.isEmpty() ? QImage() : cached(key);
+  const QUrl address = VQFileServer::pictureAddress(url);
+  if (!address.isValid()) return;
+  const QString key = keyOf(address);
+  const QSize fit = fitOf(QSize());
+  const QImage hit = cached(key, fit);
   if (!hit.isNull()) {
     applyImage(view, hit);
     return;
   }
-  if (!fetchable(url)) return;
   watch(view);
-  waiting_.insert(view, {view, key});
-  fetch(url, key);
+  waiting_.insert(view, {view, key, fit});
+  fetch(address, key);
 }
 
-void VQImageDownloadCache::loadImage(const QUrl& url, QObject* context, Done done, bool retryFailed) {
-  const QString key = keyOf(url);
-  const QImage hit = url.isEmpty() ? QImage() : cached(key);
+void VQImageDownloadCache::loadImage(const QUrl& url, QObject* context, Done done, bool retryFailed,
+                                     const QSize& shownSize) {
+  const QUrl address = VQFileServer::pictureAddress(url);
+  const QString key = keyOf(address);
+  const QSize fit = fitOf(shownSize);
+  const QImage hit = address.isValid() ? cached(key, fit) : QImage();
   if (!hit.isNull()) {
     if (done) done(hit, true);
     return;
   }
-  if (!fetchable(url) || (failed_.contains(key) && !retryFailed)) {
+  if (!address.isValid() || (failed_.contains(key) && !retryFailed)) {
     if (done) done(QImage(), false);
     return;
   }
-  loaders_[key].push_back({context, context != nullptr, std::move(done)});
-  fetch(url, key);
+  loaders_[key].push_back({context, context != nullptr, fit, std::move(done)});
+  fetch(address, key);
 }
 
 void VQImageDownloadCache::removeImage(const QUrl& url) {
-  const QString key = keyOf(url);
-  memory_.remove(key);
+  const QString key = keyOf(VQFileServer::pictureAddress(url));
+  const QString suffix = QLatin1Char(' ') + key;
+  for (const QString& k : memory_.keys())
+    if (k.endsWith(suffix)) memory_.remove(k);
   failed_.remove(key);
-  QFile::remove(diskPathFor(url));
+  QFile::remove(diskPathForKey(key));
 }
 
 void VQImageDownloadCache::fetch(const QUrl& url, const QString& key) {
@@ -123,19 +141,24 @@ void VQImageDownloadCache::finished(QNetworkReply* reply, const QString& key) {
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   QByteArray data;
   if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) data = reply->readAll();
-  // Askers that come while the picture is decoded wait with the others.
+  // Decoded once, at the largest size an asker shows it at; askers that come while the picture is
+  // decoded wait with the others.
+  QSize fit;
+  for (const Loader& l : loaders_.value(key)) fit = fit.expandedTo(l.fit);
+  for (const Waiter& w : waiting_)
+    if (w.key == key) fit = fit.expandedTo(w.fit);
+  if (fit.isEmpty()) fit = fitOf(QSize());
   decoding_.insert(key);
   VQImageDecoder::decodeLater(data, this, [this, key, data](const QImage& image) {
     decoding_.remove(key);
     decoded(key, data, image);
-  });
+  }, fit);
 }
 
 void VQImageDownloadCache::decoded(const QString& key, const QByteArray& data, const QImage& image) {
   const bool ok = !image.isNull();
   if (ok) {
     failed_.remove(key);
-    memory_.insert(key, new QImage(image), costOf(image));
     const QString path = diskPathForKey(key);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
@@ -150,20 +173,33 @@ void VQImageDownloadCache::decoded(const QString& key, const QByteArray& data, c
 }
 
 void VQImageDownloadCache::deliver(const QString& key, const QImage& image, bool ok, std::vector<Loader> loaders) {
+  // Each asker gets the picture at its own size, made once per size and kept.
+  QHash<QString, QImage> sized;
+  const auto at = [&](const QSize& fit) {
+    const QString k = memoryKey(key, fit);
+    auto it = sized.find(k);
+    if (it == sized.end()) {
+      const QSize size = VQImageDecoder::fittedSize(image.size(), fit);
+      const QImage picture = size == image.size() ? image : image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      remember(key, fit, picture);
+      it = sized.insert(k, picture);
+    }
+    return *it;
+  };
   // Views that have since asked for another address keep what they show now; a failure keeps
   // the placeholder.
-  std::vector<QPointer<QObject>> views;
+  std::vector<Waiter> views;
   for (auto it = waiting_.begin(); it != waiting_.end();) {
     if (it->key == key) {
-      views.push_back(it->view);
+      views.push_back(*it);
       it = waiting_.erase(it);
     } else {
       ++it;
     }
   }
   if (ok)
-    for (const QPointer<QObject>& v : views)
-      if (v) applyImage(v, image);
+    for (const Waiter& w : views)
+      if (w.view) applyImage(w.view, at(w.fit));
   for (Loader& l : loaders)
-    if (l.done && (!l.hadContext || l.context)) l.done(image, ok);
+    if (l.done && (!l.hadContext || l.context)) l.done(ok ? at(l.fit) : image, ok);
 }

@@ -401,7 +401,7 @@ TEST_F(Actions, FileClicksOpenOnlyWebAddressesOfTheFileServer) {
   };
   const Case cases[] = {
       {"https://file.vqchat.example/u/1/report.pdf", true},
-      {"http://file.vqchat.example/u/1/report.pdf", true},
+      {"http://file.vqchat.example/u/1/report.pdf", false},  // another scheme is another port
       {"https://elsewhere.example/report.pdf", false},
       {"file:///etc/passwd", false},
       {"/etc/passwd", false},
@@ -418,6 +418,42 @@ TEST_F(Actions, FileClicksOpenOnlyWebAddressesOfTheFileServer) {
     ASSERT_EQ(opener.opened.size(), c.opens ? 1u : 0u);
     if (c.opens) {
       EXPECT_EQ(opener.opened[0].toString(), c.content);
+    }
+  }
+}
+
+TEST_F(Actions, FileClicksOpenTheNormalisedAddressAndNothingThatClimbsOutOfTheFileServerFolder) {
+  // The fake's file server is a folder beside its API, on the same host and port.
+  const QString media = api.mediaUrl();
+  struct Case {
+    QString content;
+    QString opened;  // empty: refused
+  };
+  const Case cases[] = {
+      {media + "u/1/report.pdf", media + "u/1/report.pdf"},
+      {media + "u/./1/../2/report.pdf", media + "u/2/report.pdf"},
+      {media + "../api/user/login", {}},
+      {media + "u/../../api/user/login", {}},
+      {media + "%2e%2e/api/user/login", {}},
+      {media + ".%2E/api/user/login", {}},
+      {media + "u/..%2f..%2fapi/user/login", {}},
+      {media + "u/..%5c..%5capi/user/login", {}},
+      {api.apiUrl() + "user/login", {}},
+      {api.baseUrl() + "media", {}},
+      {api.baseUrl() + "mediafiles/report.pdf", {}},
+      {QStringLiteral("http://127.0.0.1:%1/media/report.pdf").arg(api.port() == 1 ? 2 : 1), {}},
+      {QStringLiteral("http://me@127.0.0.1:%1/media/report.pdf").arg(api.port()), {}},
+  };
+  openBob();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content.toStdString());
+    opener.opened.clear();
+    auto m = record(VQMessageType::kFile);
+    m->setContent(c.content);
+    post(VQNote::kCellSystemFileNotifaction, m);
+    ASSERT_EQ(opener.opened.size(), c.opened.isEmpty() ? 0u : 1u);
+    if (!c.opened.isEmpty()) {
+      EXPECT_EQ(opener.opened[0].toString(), c.opened);
     }
   }
 }

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QThreadPool>
 
 #include "ChatFixture.h"
 #include "VQChatBubble.h"
@@ -86,6 +88,70 @@ TEST_F(MediaRows, ImagesComeOnlyFromWebAddressesOrTheOwnAttachmentFolder) {
   int fetched = 0;
   for (const auto& r : api.requests()) fetched += !r.path.startsWith(QLatin1String("avatar"));
   EXPECT_EQ(fetched, 0) << "nothing but avatars was fetched";
+}
+
+TEST_F(MediaRows, PicturesAndVideosComeOnlyFromTheFileServerFolderAfterItsPathIsNormalised) {
+  // The fake's file server is a folder beside its API, on the same host and port.
+  for (const QString& address : api.addressesOutsideMedia()) {
+    SCOPED_TRACE(address.toStdString());
+    auto* image = static_cast<VQImageCell*>(show(message(VQMessageType::kImage, false, false, false, address)));
+    EXPECT_EQ(image->contentImage()->image(), VQImageCell::placeholder());
+    auto* video = static_cast<VQVideoCell*>(show(message(VQMessageType::kVideo, false, false, false, address), 1));
+    EXPECT_EQ(video->contentImage()->image(), VQImageCell::placeholder());
+  }
+  // A path that stays inside the folder is fetched in its normalised form; once its picture is
+  // shown, every earlier row has had its chance to ask.
+  const QString inside = served("in.png", png(Qt::blue), "image/png");
+  const QString dotted = api.mediaUrl() + "x/./../" + inside.mid(api.mediaUrl().size());
+  auto* cell = static_cast<VQImageCell*>(show(message(VQMessageType::kImage, false, false, false, dotted), 2));
+  ASSERT_TRUE(waitFor([&] { return centre(cell->contentImage()->image()) == QColor(Qt::blue); }));
+  ASSERT_TRUE(waitFor([&] { return images->downloadsInFlight() == 0 && QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+  for (const FakeApiRequest& r : api.requests()) {
+    EXPECT_EQ(r.base, "media") << r.path.toStdString();
+    EXPECT_FALSE(r.path.contains("..")) << r.path.toStdString();
+  }
+}
+
+TEST_F(MediaRows, ACardAvatarIsFetchedOnlyForAUserIdOfDigits) {
+  const char* const hostile[] = {
+      "../../../api/user/login?x=", "%2e%2e/%2e%2e/%2e%2e/api/user/login?x=", "100003/../../../../api/user/login?x=",
+      "100003?x=", "100003#", "-100003", "1e6", " 100003", "100003\n", "０１２３４５６７",
+  };
+  for (const char* id : hostile) {
+    SCOPED_TRACE(id);
+    auto m = message(VQMessageType::kCard, false, false, false, QStringLiteral("Carol"));
+    m->setObjectId(QString::fromUtf8(id));
+    show(m);
+  }
+  auto carol = message(VQMessageType::kCard, false, false, false, QStringLiteral("Carol"));
+  carol->setObjectId(QStringLiteral("100003"));
+  show(carol);
+  ASSERT_TRUE(api.waitForRequests("avatar/t/3/100003.jpg"));
+  ASSERT_TRUE(waitFor([&] { return images->downloadsInFlight() == 0; }));
+  static const QRegularExpression avatar(QStringLiteral("\\Aavatar/t/[0-9]+/[0-9]+\\.jpg\\z"));
+  for (const FakeApiRequest& r : api.requests()) {
+    EXPECT_EQ(r.base, "media") << r.path.toStdString();
+    EXPECT_TRUE(avatar.match(r.path).hasMatch() && r.query.isEmpty()) << r.path.toStdString() << "?" << r.query.toStdString();
+  }
+}
+
+TEST_F(MediaRows, PicturesAreDecodedAtTheSizeTheRowShowsThem) {
+  // Cheap on the wire, 12 MB each once decoded in full.
+  const QSize large(2000, 1500);
+  const QByteArray picture = png(Qt::blue, large);
+  api.script(QStringLiteral("avatar/t/2/100002.jpg"), FakeApiScript::raw(picture, "image/png"));
+  auto received = static_cast<VQImageCell*>(show(message(VQMessageType::kImage, false, false, false, served("big.png", picture, "image/png"))));
+  auto own = message(VQMessageType::kImage, true, false, false, QStringLiteral("0123abcd"));
+  own->setFileName(attachment("big.png", picture));
+  auto* mine = static_cast<VQImageCell*>(show(own, 1));
+  const QSize row = large.scaled(VQMediaCell::kWidth, VQMediaCell::kHeight, Qt::KeepAspectRatio);
+  ASSERT_TRUE(waitFor([&] { return centre(received->contentImage()->image()) == QColor(Qt::blue); }));
+  EXPECT_EQ(received->contentImage()->image().size(), row);
+  EXPECT_EQ(mine->contentImage()->image().size(), row);
+  // The sender's avatar beside the row.
+  const QSize avatar = large.scaled(VQImageCache::kViewSide, VQImageCache::kViewSide, Qt::KeepAspectRatio);
+  ASSERT_TRUE(waitFor([&] { return received->headImage()->image().size() == avatar; }));
+  EXPECT_EQ(centre(received->headImage()->image()), QColor(Qt::blue));
 }
 
 TEST_F(MediaRows, ALateDownloadDoesNotLandOnARowReusedForAnotherMessage) {

@@ -15,6 +15,7 @@
 #include "VQImageDownloadCache.h"
 #include "VQImageView.h"
 #include "VQPaths.h"
+#include "versionManage.h"
 
 namespace {
 const QColor kRed(255, 0, 0), kBlue(0, 0, 255), kGrey(128, 128, 128);
@@ -30,6 +31,7 @@ QColor shown(const VQImageView& view) { return view.image().isNull() ? QColor() 
 class ImageCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    versionManage::current().setDownloadUrl(server.url("/").toString());
     server.route("/red.png", 200, TinyImageServer::png(kRed));
     server.route("/blue.png", 200, TinyImageServer::png(kBlue));
     server.route("/missing.png", 404, "no");
@@ -136,7 +138,15 @@ TEST_F(ImageCacheTest, ALateAnswerDoesNotLandOnAViewThatMovedOnToAnotherAddress)
 }
 
 TEST_F(ImageCacheTest, AFailedDownloadKeepsThePlaceholder) {
-  for (const char* path : {"/missing.png", "/garbage.png", "/wide.png", "/closed.png"}) {
+  // Each side within its limit, but a gigapixel: 32 KiB on the wire, 1 GiB in full colour.
+  QImage huge(VQImageDecoder::kMaxSide, VQImageDecoder::kMaxSide, QImage::Format_Mono);
+  huge.fill(1);
+  QByteArray hugeBytes;
+  QBuffer hugeBuffer(&hugeBytes);
+  hugeBuffer.open(QIODevice::WriteOnly);
+  huge.save(&hugeBuffer, "PNG");
+  server.route("/huge.png", 200, hugeBytes);
+  for (const char* path : {"/missing.png", "/garbage.png", "/wide.png", "/huge.png", "/closed.png"}) {
     SCOPED_TRACE(path);
     VQImageView view;
     QUrl url = server.url(QString::fromLatin1(path));
@@ -217,5 +227,37 @@ TEST_F(ImageCacheTest, InstalledCacheFillsLabelsAndButtons) {
   QLabel label;
   VQImageCache::current().setImageWithURL(&label, server.url("/red.png"), placeholder());
   ASSERT_TRUE(QTest::qWaitFor([&] { return label.pixmap(Qt::ReturnByValue).toImage().pixelColor(0, 0) == kRed; }, 5000));
+}
+}  // namespace
+
+namespace {
+TEST_F(ImageCacheTest, PicturesAreDecodedAtTheSizeAskedForAndStayWithinOneMemoryBudget) {
+  // Cheap on the wire, 4 MB each once decoded; more of them than the budget holds.
+  const QSize side(1000, 1000);
+  QImage big(side * 2, QImage::Format_RGB32);
+  big.fill(kBlue);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  big.save(&buffer, "PNG");
+  const int count = VQImageDownloadCache::kMemoryBudgetBytes / (4 * side.width() * side.height()) + 4;
+  for (int i = 0; i < count; ++i) {
+    const QUrl url = server.url(QStringLiteral("/big%1.png").arg(i));
+    server.route(url.path(), 200, bytes);
+    QImage got;
+    bool answered = false;
+    cache->loadImage(url, nullptr, [&](const QImage& image, bool) {
+      got = image;
+      answered = true;
+    }, false, side);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
+    EXPECT_EQ(got.size(), side);
+  }
+  EXPECT_LE(cache->memoryBytes(), VQImageDownloadCache::kMemoryBudgetBytes);
+  // A view's picture fits its square.
+  VQImageView view;
+  cache->setImageWithURL(&view, server.url("/big0.png"), placeholder());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(view) == kBlue; }, 5000));
+  EXPECT_EQ(view.image().size(), QSize(VQImageCache::kViewSide, VQImageCache::kViewSide));
 }
 }  // namespace
