@@ -110,10 +110,14 @@ TEST(FaultSoak, EveryMessageArrivesOnceThroughCutsFreezesAndKills) {
     const QString tag = QStringLiteral("c%1").arg(cycle);
     sendEach(tag, perCycle);
     if (const auto kill = killAt.find(cycle); kill != killAt.end()) {
-      // Mid-exchange: the messages just sent are still on their way, both ways.
+      // Mid-exchange: the messages just sent are still on their way, both ways; and those sent
+      // last wait for their receipts for sure, held by the victim's frozen link until it dies.
       StackWait::until([] { return false; }, int(random.bounded(0, 20)));
       FaultClientProcess& victim = *clients[kill->second];
+      proxies[kill->second]->setFrozen(true);
+      sendEach(tag + QStringLiteral("-before-kill"), 1);
       victim.kill();
+      proxies[kill->second]->setFrozen(false);
       sendEach(tag + QStringLiteral("-while-killed"), 1);
       ASSERT_TRUE(victim.start());
     } else if (freezeAt.count(cycle)) {
