@@ -415,6 +415,23 @@ VQMessagePtr VQMessageStore::find(const QString& peerId, const QString& messageI
   return list.empty() ? nullptr : list.front();
 }
 
+VQMessageList VQMessageStore::ownSending() {
+  VQMessageList list;
+  if (myUserId().isEmpty()) return list;
+  const auto tables = VQSql::query(
+      VQUserDb::currentDb(),
+      QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name LIKE 'msg\\_%' ESCAPE '\\'"));
+  if (!tables) return list;
+  for (const QVariantMap& t : *tables) {
+    const QString peerId = t.value(QStringLiteral("name")).toString().mid(4);
+    const VQMessageList rows = fetchList(
+        peerId, QStringLiteral("SELECT %2 FROM %1 WHERE fromUserId=? AND isSend=? ORDER BY timeSend, messageNo"),
+        {myUserId(), VQSendState::kSending});
+    list.insert(list.end(), rows.begin(), rows.end());
+  }
+  return list;
+}
+
 VQMessageList VQMessageStore::systemPage(int page, const QList<int>& types) {
   if (types.isEmpty()) return {};
   QStringList marks;

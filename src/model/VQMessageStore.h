@@ -40,6 +40,8 @@ class VQMessageStore {
   static VQMessageList all(const QString& peerId);
   static VQMessageList images(const QString& peerId);  // type 2, oldest first
   static VQMessagePtr find(const QString& peerId, const QString& messageId);
+  // My messages still "sending" (isSend 0), of every conversation, oldest first in each.
+  static VQMessageList ownSending();
   static VQMessageList systemPage(int page, const QList<int>& types);  // of "10000", newest first
   static VQMessageList blogSummary();                                    // of "10002"
   static VQMessageList search(const QString& peerId, const QString& text);

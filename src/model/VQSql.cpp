@@ -155,8 +155,14 @@ QVariant columnValue(SQLite::Statement& st, int index) {
 }
 
 // Values are bound, never part of the text, so the statement can be named in the log.
-void failed(const QString& sql, const std::exception& e) {
+void failed(SQLite::Database* db, const QString& sql, const std::exception& e) {
   qWarning().noquote() << "sql failed:" << e.what() << "in:" << sql;
+  // A statement whose step failed stays active until it is reset, and an active write keeps the
+  // open transaction from committing anything stored before or after it.
+  const auto cache = caches().find(db);
+  if (cache == caches().end()) return;
+  const auto entry = cache->second.byText.constFind(sql);
+  if (entry != cache->second.byText.constEnd()) entry.value()->statement->tryReset();
 }
 
 }  // namespace
@@ -183,7 +189,7 @@ std::optional<Rows> query(SQLite::Database* db, const QString& sql, const QVaria
     st.reset();
     return rows;
   } catch (const std::exception& e) {
-    failed(sql, e);
+    failed(db, sql, e);
     return std::nullopt;
   }
 }
@@ -198,7 +204,7 @@ QVariant scalar(SQLite::Database* db, const QString& sql, const QVariantList& bi
     st.reset();
     return v;
   } catch (const std::exception& e) {
-    failed(sql, e);
+    failed(db, sql, e);
     return QVariant();
   }
 }
@@ -236,7 +242,7 @@ bool execBound(SQLite::Database* db, const QString& sql, const std::function<voi
     st.reset();
     return true;
   } catch (const std::exception& e) {
-    failed(sql, e);
+    failed(db, sql, e);
     return false;
   }
 }
@@ -285,7 +291,7 @@ bool each(SQLite::Database* db, const QString& sql, const QVariantList& binds,
     st.reset();
     return true;
   } catch (const std::exception& e) {
-    failed(sql, e);
+    failed(db, sql, e);
     return false;
   }
 }

@@ -1,6 +1,7 @@
 #include "VQXMPP.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QSslConfiguration>
@@ -22,6 +23,7 @@
 #include "VQKeepAlive.h"
 #include "VQMessageDispatcher.h"
 #include "VQMessageObject.h"
+#include "VQMessageStore.h"
 #include "VQNewMessageBurst.h"
 #include "VQNotificationCenter.h"
 #include "VQNotificationNames.h"
@@ -231,6 +233,7 @@ void VQXMPP::doLogin() {
   isLogined_ = VQLoginStateOnline;
   if (roomPool_) roomPool_->createAll();
   notify();
+  resumeSending();
 }
 
 void VQXMPP::logout() {
@@ -491,13 +494,7 @@ bool VQXMPP::didReceiveReceipt(const QString& receiptId, const QString& from) {
     const std::shared_ptr<VQMessageObject> message = found->second;
     if (!isReceiptFromAddressee(*message, from)) return false;
     if (message->isSend() == VQSendState::kDelivered) return true;
-    doSendFriendRequest(message);
-    message->updateLastSend(1);
-    message->updateIsSend(VQSendState::kDelivered);
-    message->notifyReceipt();
-    message->notifyMyLastSend();
-    poolSend_.erase(receiptId);
-    if (!message->getIsGroup()) sendToMultiAccount(message);
+    settleDelivered(message);
     return true;
   }
   for (auto it = poolSendRead_.begin(); it != poolSendRead_.end(); ++it) {
@@ -509,7 +506,47 @@ bool VQXMPP::didReceiveReceipt(const QString& receiptId, const QString& from) {
     VQNotificationCenter::defaultCenter().post(VQNote::MessageReadTypeReceiptNotification, notice);
     return true;
   }
-  return false;
+  // Not filed in this run (an earlier run sent it): the conversation of the sender knows it.
+  const std::shared_ptr<VQMessageObject> stored = VQMessageStore::find(getUserId(from), receiptId);
+  if (!stored || !stored->getIsMySend() || stored->type() == VQMessageType::kRead) return false;
+  if (stored->isSend() == VQSendState::kDelivered || !isReceiptFromAddressee(*stored, from)) return false;
+  settleDelivered(stored);
+  return true;
+}
+
+void VQXMPP::settleDelivered(const std::shared_ptr<VQMessageObject>& message) {
+  doSendFriendRequest(message);
+  message->updateLastSend(1);
+  message->updateIsSend(VQSendState::kDelivered);
+  message->notifyReceipt();
+  message->notifyMyLastSend();
+  poolSend_.erase(message->messageId());
+  if (!message->getIsGroup()) sendToMultiAccount(message);
+}
+
+bool VQXMPP::isAwaitingReceipt(const QString& messageId) const { return poolSend_.count(messageId) > 0; }
+
+void VQXMPP::resumeSending() {
+  const QString me = VQUserDefaults::myUserId();
+  if (me.isEmpty() || resumedFor_ == me) return;
+  resumedFor_ = me;
+  for (const std::shared_ptr<VQMessageObject>& m : VQMessageStore::ownSending()) {
+    if (!m->isVisible() || m->type() == VQMessageType::kRemind || isAwaitingReceipt(m->messageId())) continue;
+    const bool fileNotUp = !m->isUpload().value_or(false) && !m->fileName().isEmpty();
+    if (fileNotUp || m->type() >= VQCallMsgType::kFirst) {
+      m->updateIsSend(VQSendState::kFailed);
+      m->notifyTimeout();
+      continue;
+    }
+    // As the chat pane sends it: the local path of a file stays in the store.
+    std::shared_ptr<VQMessageObject> wire = m;
+    if (!m->fileName().isEmpty()) {
+      wire = m->copy();
+      wire->setFileName(QFileInfo(m->fileName()).fileName());
+    }
+    wire->setSendCount(0);
+    sendMessage(wire, wire->getIsGroup() ? wire->toUserId() : QString());
+  }
 }
 
 void VQXMPP::doSendFriendRequest(const std::shared_ptr<VQMessageObject>& message) {

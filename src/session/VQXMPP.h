@@ -154,6 +154,13 @@ class VQXMPP : public QObject, public VQMessageSender, public VQSessionControl, 
   bool didReceiveReceipt(const QString& receiptId, const QString& from);
   // A received message stanza: a receipt reply is used only as one.
   void didReceiveMessage(const QXmppMessage& stanza);
+  // True while that message is filed in poolSend (delivered ones leave it, failed ones stay).
+  bool isAwaitingReceipt(const QString& messageId) const override;
+  // At the first sign-in of a user in this run: my messages an earlier run left "sending" go out
+  // again with a fresh series of resends, so a receipt marks them delivered and silence failed.
+  // Those the person must decide on (a call signal, a file whose upload died with that run) are
+  // marked failed at once.
+  void resumeSending();
 
   const std::map<QString, std::shared_ptr<VQMessageObject>>& poolSend() const { return poolSend_; }
   const std::vector<std::shared_ptr<VQMessageObject>>& poolSendRead() const { return poolSendRead_; }
@@ -189,6 +196,8 @@ class VQXMPP : public QObject, public VQMessageSender, public VQSessionControl, 
   void onPingTimedOut();
   // The friend-protocol follow-up of a delivered message of mine.
   void doSendFriendRequest(const std::shared_ptr<VQMessageObject>& message);
+  // What a receipt does to my message that was not delivered yet.
+  void settleDelivered(const std::shared_ptr<VQMessageObject>& message);
   void sendStanza(const std::shared_ptr<VQMessageObject>& message, const QString& to, bool group,
                   bool requestReceipt);
   void filePending(const std::shared_ptr<VQMessageObject>& message);
@@ -221,5 +230,7 @@ class VQXMPP : public QObject, public VQMessageSender, public VQSessionControl, 
 
   std::map<QString, std::shared_ptr<VQMessageObject>> poolSend_;
   std::vector<std::shared_ptr<VQMessageObject>> poolSendRead_;
+  // Whose messages resumeSending() has taken up in this run.
+  QString resumedFor_;
   QSet<QString> blackList_;
 };

@@ -1,6 +1,20 @@
 #include "FaultClientProcess.h"
 
+#include "ProsodyFixture.h"
 #include "StackWait.h"
+
+FaultClientProcess::Setup FaultClientProcess::setupFor(const ProsodyFixture& server, const QString& user,
+                                                       const QString& password, const QString& profile, quint16 port) {
+  Setup setup;
+  setup.user = user;
+  setup.password = password;
+  setup.domain = server.domain();
+  setup.host = server.host();
+  setup.caFile = server.caCertificateFile();
+  setup.profile = profile;
+  setup.port = port;
+  return setup;
+}
 
 FaultClientProcess::FaultClientProcess(Setup setup) : setup_(std::move(setup)) {}
 
@@ -60,8 +74,11 @@ bool FaultClientProcess::sendMessage(const QString& peer, const QString& id) {
   return StackWait::until([&] { return stored_.contains(id) || !isRunning(); }, 10000) && stored_.contains(id);
 }
 
-void FaultClientProcess::resend(const QString& peer, const QString& id) {
+bool FaultClientProcess::resend(const QString& peer, const QString& id) {
+  resendAnswer_.clear();
   send(QStringLiteral("resend %1 %2").arg(peer, id));
+  StackWait::until([this] { return !resendAnswer_.isEmpty() || !isRunning(); }, 10000);
+  return resendAnswer_ == QLatin1String("resent ") + id;
 }
 
 QMultiMap<QString, FaultClientProcess::Row> FaultClientProcess::report(const QString& peer) {
@@ -95,6 +112,9 @@ void FaultClientProcess::heard(const QString& line) {
   else if (word == QLatin1String("offline")) online_ = false;
   else if (word == QLatin1String("stored")) stored_.insert(rest);
   else if (word == QLatin1String("delivered")) delivered_.insert(rest);
+  else if (word == QLatin1String("failed")) failed_.insert(rest);
+  else if (word == QLatin1String("resent") || word == QLatin1String("kept") || word == QLatin1String("unknown"))
+    resendAnswer_ = line;
   else if (word == QLatin1String("row")) reportRows_ << line;
   else if (word == QLatin1String("end")) reportDone_ = true;
 }

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class ProsodyFixture;
+
 class FaultClientProcess {
  public:
   struct Setup {
@@ -19,6 +21,9 @@ class FaultClientProcess {
     int pingSeconds = 20;
     int timeScale = 10;
   };
+  // A user of that server, signed in through port (the server's own, or a proxy's).
+  static Setup setupFor(const ProsodyFixture& server, const QString& user, const QString& password,
+                        const QString& profile, quint16 port);
   // A row of the conversation with a peer: who sent it and its delivery state.
   struct Row {
     QString from;
@@ -39,12 +44,14 @@ class FaultClientProcess {
   bool isOnline() const { return online_; }
   // "send PEER ID TEXT": true once it said "stored ID".
   bool sendMessage(const QString& peer, const QString& id);
-  void resend(const QString& peer, const QString& id);
+  // "resend PEER ID": true once it said "resent ID", false when it kept the message as it is.
+  bool resend(const QString& peer, const QString& id);
   // The rows of the conversation with peer, by message id; several rows of one id are all kept.
   QMultiMap<QString, Row> report(const QString& peer);
 
   const QSet<QString>& storedIds() const { return stored_; }
   const QSet<QString>& deliveredIds() const { return delivered_; }
+  const QSet<QString>& failedIds() const { return failed_; }
   const QString& user() const { return setup_.user; }
   QString log() const { return said_.join(QLatin1Char('\n')); }
 
@@ -60,5 +67,6 @@ class FaultClientProcess {
   bool online_ = false;
   bool reportDone_ = false;
   QStringList reportRows_;
-  QSet<QString> stored_, delivered_;
+  QSet<QString> stored_, delivered_, failed_;
+  QString resendAnswer_;
 };

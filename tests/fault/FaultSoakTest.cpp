@@ -1,11 +1,13 @@
 // The fault soak: two clients of ours, each its own process signed in to a private Prosody
 // through its own TcpProxy, send each other messages while the links are cut, frozen past the
 // keep-alive time, and one process is killed and started again. At the end every message a client
-// stored as sent is in the other's conversation exactly once: delivered, or shown failed (or left
-// sending by the killed process) and delivered after the resend the person would make.
+// stored as sent is in the other's conversation exactly once and shown delivered: the killed
+// process takes up at its sign-in what it left sending, so nothing stays "sending" once a resend
+// series has passed (stuck) and no resend by the person is needed.
 //
 // The CI run has 10 cut cycles, one freeze and one kill. scripts/soak runs the long one through
-// VQ_FAULT_CYCLES, VQ_FAULT_FREEZES and VQ_FAULT_KILLS. Both print sent, stored, doubled, lost.
+// VQ_FAULT_CYCLES, VQ_FAULT_FREEZES and VQ_FAULT_KILLS. Both print sent, stored, doubled, lost,
+// stuck and the manual resends (goal 0 for the last four).
 
 #include <QMap>
 #include <QRandomGenerator>
@@ -59,14 +61,8 @@ TEST(FaultSoak, EveryMessageArrivesOnceThroughCutsFreezesAndKills) {
     ASSERT_TRUE(prosody.registerUser(user, FakeApiModel::md5Hex(password)));
     proxies.push_back(std::make_unique<TcpProxy>(prosody.address(), prosody.port()));
     ASSERT_TRUE(proxies.back()->listen());
-    FaultClientProcess::Setup setup;
-    setup.user = user;
-    setup.password = password;
-    setup.domain = prosody.domain();
-    setup.host = prosody.host();
-    setup.caFile = prosody.caCertificateFile();
-    setup.profile = dir->filePath(user);
-    setup.port = proxies.back()->port();
+    FaultClientProcess::Setup setup =
+        FaultClientProcess::setupFor(prosody, user, password, dir->filePath(user), proxies.back()->port());
     setup.pingSeconds = pingSeconds;
     setup.timeScale = scale;
     clients.push_back(std::make_unique<FaultClientProcess>(setup));
@@ -102,15 +98,26 @@ TEST(FaultSoak, EveryMessageArrivesOnceThroughCutsFreezesAndKills) {
       }
     }
   };
+  // A series of resends (six sends 20 s apart, then the failure) in real milliseconds, with room.
+  const int seriesMs = 6 * 20000 / scale + 5000;
+  auto allDelivered = [&] {
+    for (const Message& m : sent)
+      if (!m.from->deliveredIds().contains(m.id)) return false;
+    return true;
+  };
   QRandomGenerator random(20260101);
   for (int cycle = 0; cycle < cycles; ++cycle) {
     const QString tag = QStringLiteral("c%1").arg(cycle);
     sendEach(tag, perCycle);
     if (const auto kill = killAt.find(cycle); kill != killAt.end()) {
-      // Mid-exchange: the messages just sent are still on their way, both ways.
+      // Mid-exchange: the messages just sent are still on their way, both ways; and those sent
+      // last wait for their receipts for sure, held by the victim's frozen link until it dies.
       StackWait::until([] { return false; }, int(random.bounded(0, 20)));
       FaultClientProcess& victim = *clients[kill->second];
+      proxies[kill->second]->setFrozen(true);
+      sendEach(tag + QStringLiteral("-before-kill"), 1);
       victim.kill();
+      proxies[kill->second]->setFrozen(false);
       sendEach(tag + QStringLiteral("-while-killed"), 1);
       ASSERT_TRUE(victim.start());
     } else if (freezeAt.count(cycle)) {
@@ -128,54 +135,65 @@ TEST(FaultSoak, EveryMessageArrivesOnceThroughCutsFreezesAndKills) {
     ASSERT_TRUE(bothOnline(30000)) << "cycle " << cycle << "\n" << clients[0]->user().toStdString() << ":\n"
                                    << clients[0]->log().toStdString() << "\n" << clients[1]->user().toStdString()
                                    << ":\n" << clients[1]->log().toStdString();
+    // What this cycle sent settles before the next fault: a series of resends rides out a fault
+    // on its way, not a fault at each of its six sends.
+    StackWait::until(allDelivered, seriesMs);
   }
 
-  // What is still on its way arrives or fails within the resend series; what the killed process
-  // left sending stays so. The person then resends every message not shown delivered.
-  const int seriesMs = 6 * 20000 / scale + 5000;
-  auto deliveredOnSender = [&](const Message& m, const QMultiMap<QString, FaultClientProcess::Row>& rows) {
-    const auto it = rows.find(m.id);
-    return it != rows.end() && it->isSend == 1;
+  // What is still on its way arrives or fails within one resend series; the killed process took
+  // up what it had left sending when it signed in again. Then nothing may still show "sending".
+  auto settled = [&] {
+    for (const Message& m : sent)
+      if (!m.from->deliveredIds().contains(m.id) && !m.from->failedIds().contains(m.id)) return false;
+    return true;
   };
-  int resent = 0;
-  for (int round = 0; round < 3; ++round) {
-    StackWait::until(
-        [&] {
-          for (const Message& m : sent)
-            if (!m.from->deliveredIds().contains(m.id)) return false;
-          return true;
-        },
-        seriesMs);
-    bool allDelivered = true;
-    std::map<FaultClientProcess*, QMultiMap<QString, FaultClientProcess::Row>> own;
+  StackWait::until(settled, seriesMs);
+  using Rows = std::map<FaultClientProcess*, QMultiMap<QString, FaultClientProcess::Row>>;
+  auto ownRows = [&] {
+    Rows own;
     for (auto& c : clients) own[c.get()] = c->report(clients[c == clients[0] ? 1 : 0]->user());
+    return own;
+  };
+  // The sender's delivery state of m (0 for a missing row).
+  auto stateOnSender = [](const Message& m, const Rows& own) {
+    const auto it = own.at(m.from).find(m.id);
+    return it != own.at(m.from).end() ? it->isSend : 0;
+  };
+  int stuck = 0;
+  {
+    const auto own = ownRows();
     for (const Message& m : sent) {
-      if (deliveredOnSender(m, own[m.from])) continue;
-      allDelivered = false;
-      m.from->resend(m.to->user(), m.id);
-      ++resent;
+      if (stateOnSender(m, own) != 0) continue;
+      ++stuck;
+      std::printf("stuck: %s\n", qPrintable(m.id));
     }
-    if (allDelivered) break;
   }
+  // The person resends, from the failed icon, what is shown failed (or stuck).
+  int resent = 0;
+  for (const Message& m : sent) {
+    if (!m.from->deliveredIds().contains(m.id) && m.from->resend(m.to->user(), m.id)) {
+      ++resent;
+      std::printf("resent: %s\n", qPrintable(m.id));
+    }
+  }
+  if (resent > 0) StackWait::until(allDelivered, seriesMs);
 
   // The count, on the receiving side.
   int stored = 0, doubled = 0, lost = 0, undelivered = 0;
-  std::map<FaultClientProcess*, QMultiMap<QString, FaultClientProcess::Row>> received, own;
-  for (auto& c : clients) {
-    const QString peer = clients[c == clients[0] ? 1 : 0]->user();
-    received[c.get()] = c->report(peer);
-    own[c.get()] = received[c.get()];
-  }
+  const Rows received = ownRows();
   for (const Message& m : sent) {
-    const int copies = int(received[m.to].count(m.id));
+    const int copies = int(received.at(m.to).count(m.id));
     if (copies == 1) ++stored;
     if (copies > 1) ++doubled;
     if (copies == 0) ++lost;
-    if (!deliveredOnSender(m, own[m.from])) ++undelivered;
+    if (stateOnSender(m, received) != 1) ++undelivered;
   }
-  std::printf("fault soak: %d cycles (%d freezes, %d kills): sent %zu, stored %d, doubled %d, lost %d, resent %d\n",
-              cycles, freezes, kills, sent.size(), stored, doubled, lost, resent);
+  std::printf("fault soak: %d cycles (%d freezes, %d kills): sent %zu, stored %d, doubled %d, lost %d, stuck %d, "
+              "manual resends %d\n",
+              cycles, freezes, kills, sent.size(), stored, doubled, lost, stuck, resent);
   std::fflush(stdout);
+  EXPECT_EQ(stuck, 0);
+  EXPECT_EQ(resent, 0);
   EXPECT_EQ(doubled, 0);
   EXPECT_EQ(lost, 0);
   EXPECT_EQ(undelivered, 0);

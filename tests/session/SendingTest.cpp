@@ -31,10 +31,14 @@ class SendingTest : public SessionTestBase {
   }
 
   // A text of mine to bob, stored as the chat window stores it.
-  VQMessagePtr storedText(const QString& text, int type = VQMessageType::kText) {
+  VQMessagePtr storedText(const QString& text, int type = VQMessageType::kText) { return storedMine(type, text); }
+  // Any message of mine to bob, with the local path of its file and whether that went up.
+  VQMessagePtr storedMine(int type, const QString& content, const QString& fileName = {}, bool uploaded = true) {
     auto m = std::make_shared<VQMessageObject>();
     m->setType(type);
-    m->setContent(text);
+    m->setContent(content);
+    m->setFileName(fileName);
+    m->setIsUpload(uploaded);
     m->setFromUserId(kMe);
     m->setToUserId(kPeer);
     m->setTimeSend(clock.now());
@@ -178,6 +182,58 @@ TEST_F(SendingTest, SilentPeerGetsFiveResendsThenTheMessageFailsOnce) {
   ASSERT_TRUE(waitFor([&] { return m->isSend() == VQSendState::kDelivered; }));
   EXPECT_EQ(storedIsSend(m->messageId()), VQSendState::kDelivered);
   EXPECT_EQ(spy.names(), (QStringList{VQNote::xmppReceiptNotifaction, VQNote::xmppMyLastSendNotifaction}));
+}
+
+TEST_F(SendingTest, AtSignInMyMessagesAnEarlierRunLeftSendingGoOutAgainOrFailWhereThePersonMustDecide) {
+  start();
+  bob = peer(kPeer);
+  ASSERT_TRUE(bob);
+  bob->setAnswerReceipts(false);
+  // As an earlier run left them, none of them filed by this session.
+  auto text = storedText(QStringLiteral("left sending"));
+  const QString url = QStringLiteral("http://files.test/a");
+  auto file = storedMine(VQMessageType::kFile, url, QStringLiteral("/home/me/report.pdf"), true);
+  auto picture = storedMine(VQMessageType::kImage, url, QStringLiteral("/home/me/cat.png"), false);
+  auto call = storedMine(VQCallMsgType::kAudioFinished, QString());
+  auto done = storedText(QStringLiteral("delivered before"));
+  ASSERT_TRUE(done->updateIsSend(VQSendState::kDelivered));
+
+  loginAndWait();
+  ASSERT_TRUE(waitFor([&] { return received(*bob, text->messageId()) == 1 && received(*bob, file->messageId()) == 1; }));
+  ASSERT_TRUE(roundTrip(*bob));
+  const auto fileAtBob = bob->waitForMessage([&](const QXmppMessage& s) { return s.id() == file->messageId(); });
+  EXPECT_EQ(QJsonDocument::fromJson(fileAtBob->body().toUtf8()).object().value("fileName").toString(), "report.pdf")
+      << "the local path stays here";
+  // The upload and the call died with that run: failed at once, for the person to resend.
+  for (const auto& m : {picture, call, done}) EXPECT_EQ(received(*bob, m->messageId()), 0);
+  EXPECT_EQ(storedIsSend(picture->messageId()), VQSendState::kFailed);
+  EXPECT_EQ(storedIsSend(call->messageId()), VQSendState::kFailed);
+  EXPECT_EQ(spy.count(VQNote::xmppSendTimeOutNotifaction), 2);
+  EXPECT_EQ(storedIsSend(done->messageId()), VQSendState::kDelivered);
+
+  // The two sent again have the whole series of resends, and the receipt that comes delivers them.
+  scheduler.advance(VQTimers::kResendCheckMs);
+  ASSERT_TRUE(waitFor([&] { return received(*bob, text->messageId()) == 2 && received(*bob, file->messageId()) == 2; }));
+  EXPECT_EQ(session().poolSend().at(text->messageId())->sendCount(), VQReceiptResend::kVisible - 1);
+  sendReceipt(*bob, text->messageId());
+  sendReceipt(*bob, file->messageId());
+  ASSERT_TRUE(waitFor([&] { return storedIsSend(text->messageId()) == VQSendState::kDelivered &&
+                                   storedIsSend(file->messageId()) == VQSendState::kDelivered; }));
+
+  // Signed in again in the same run: nothing is taken up twice, and a picture of this run still
+  // going up is left to its upload.
+  auto goingUp = storedMine(VQMessageType::kImage, url, QStringLiteral("/home/me/dog.png"), false);
+  const size_t posts = loginPosts.size();
+  session().logout();
+  // Offline, and once more when the stream reports the link closed.
+  ASSERT_TRUE(waitFor([&] {
+    return session().stream()->state() == QXmppClient::DisconnectedState && loginPosts.size() == posts + 2;
+  }));
+  const int before = bob->messages().size();
+  loginAndWait();
+  ASSERT_TRUE(roundTrip(*bob));
+  EXPECT_EQ(bob->messages().size(), before);
+  EXPECT_EQ(storedIsSend(goingUp->messageId()), VQSendState::kSending);
 }
 
 TEST_F(SendingTest, ReadNoticeResentKeepsOnePoolEntryAndItsReceiptAppliesTheRead) {

@@ -11,6 +11,7 @@
 #include "VQFileLayout.h"
 #include "VQImageView.h"
 #include "VQImages.h"
+#include "VQMessageSender.h"
 #include "VQNotificationCenter.h"
 #include "VQNotificationNames.h"
 #include "VQServer.h"
@@ -101,7 +102,7 @@ void VQBaseChatCell::setBackgroundImage() {
 
 void VQBaseChatCell::drawSendOrReadImage() {
   const int state = msg_->isSend().value_or(VQSendState::kDelivered);
-  if (state == VQSendState::kFailed) {
+  if (state == VQSendState::kFailed || VQMessageSender::isStuck(*msg_)) {
     hideReadImage();
     sendFailed_->show();
     sendFailed_->raise();

@@ -377,8 +377,8 @@ void VQChatViewController::resendMsgNotif(const VQNotification& note) {
     row = note.objectAs<int>();
   if (row < 0 || row >= int(array_.size())) return;
   const VQMessagePtr msg = array_[size_t(row)];
-  // Only a failed message goes out again; a second click while it is sending does nothing.
-  if (msg->isSend().value_or(VQSendState::kDelivered) != VQSendState::kFailed) return;
+  // Only a failed or stuck message goes out again; a second click while it is sending does nothing.
+  if (!VQMessageSender::mayResend(*msg)) return;
   msg->updateIsSend(VQSendState::kSending);
   tableView_->reloadRow(row);
   // A file that never reached the server goes up again as the same message (same id, key and

@@ -10,7 +10,8 @@
 //
 // Commands:                     Answers:
 //   send PEER ID TEXT             stored ID        (stored as the chat window stores it, then sent)
-//   resend PEER ID                resent ID        (the chat pane's resend of a stored message)
+//   resend PEER ID                resent ID        (the chat pane's resend of a failed or stuck
+//                                 or kept ID        message; any other is kept as it is)
 //   report PEER                   row ID FROM ISSEND ... then end   (every row of that conversation)
 //   quit                          (exits 0)
 // Unasked: ready, online, offline, delivered ID, failed ID.
@@ -29,6 +30,7 @@
 #include "VQLog.h"
 #include "VQMessageDispatcher.h"
 #include "VQMessageObject.h"
+#include "VQMessageSender.h"
 #include "VQNotificationCenter.h"
 #include "VQNotificationNames.h"
 #include "VQScheduler.h"
@@ -100,6 +102,11 @@ void command(const QString& line) {
     session.sendMessage(m, QString());
   } else if (verb == QLatin1String("resend") && words.size() >= 3) {
     if (const VQMessagePtr m = stored(words.at(1), words.at(2))) {
+      // As the failed icon of the chat pane: only a failed or stuck message goes out again.
+      if (!VQMessageSender::mayResend(*m)) {
+        say(QStringLiteral("kept ") + m->messageId());
+        return;
+      }
       // A resent message is a new record for the session: the count of resends starts again.
       m->setSendCount(0);
       m->updateIsSend(VQSendState::kSending);

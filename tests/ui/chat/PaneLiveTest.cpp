@@ -202,6 +202,21 @@ TEST_F(PaneLive, AMessageThePeerNeverAcknowledgesFailsAndResendsOnTheFailedIcon)
   ASSERT_TRUE(waitFor([&] { return cell->readImageName() == "send"; }));
 }
 
+TEST_F(PaneLive, AMessageLeftSendingThatNoResendWillSettleShowsTheFailedIconAndResendsFromIt) {
+  // Stored "sending" and never handed to this session, as a run that was killed leaves it.
+  auto stuck = mine(QStringLiteral("left behind"));
+  open();
+  ASSERT_TRUE(waitFor([&] { return rowOf(stuck) != nullptr; }));
+  VQBaseChatCell* cell = rowOf(stuck);
+  ASSERT_TRUE(cell->sendFailed()->isVisibleTo(cell));
+  const int before = bob->messages().size();
+  QTest::mouseClick(cell->sendFailed(), Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return bob->messages().size() > before; }));
+  EXPECT_EQ(bob->messages().last().id(), stuck->messageId());
+  ASSERT_TRUE(waitFor([&] { return rowOf(stuck)->readImageName() == "send"; }));
+  EXPECT_FALSE(rowOf(stuck)->sendFailed()->isVisibleTo(rowOf(stuck)));
+}
+
 TEST_F(PaneLive, ReadNoticesGoOutOnceEach) {
   for (int i = 0; i < 3; ++i) bobSends(VQMessageType::kText, QStringLiteral("unread %1").arg(i));
   ASSERT_TRUE(waitFor([&] { return VQUserObject::sharedInstance()->getUserById(kPeer)->msgsNew.value_or(0) == 3; }));
