@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "VQAlertService.h"
 #include "VQAudioDevice.h"
 #include "VQFileLayout.h"
 #include "VQFileServer.h"
@@ -213,9 +214,14 @@ void VQAudioPlayer::open() {
   }
   stop();
   const auto wav = VQWavFile::read(source);
-  std::unique_ptr<VQAudioClip> clip = wav ? VQAudioDevice::current().open(*wav) : nullptr;
+  if (!wav) {
+    state_ = State::Failed;
+    return;
+  }
+  std::unique_ptr<VQAudioClip> clip = VQAudioDevice::current().open(*wav);
   if (!clip) {
     state_ = State::Failed;
+    noOutput();
     return;
   }
   clip->setVolume(1.0);
@@ -281,8 +287,20 @@ void VQAudioPlayer::downloadFailed() {
 void VQAudioPlayer::play() {
   if (!clip_) return;
   VQNotificationCenter::defaultCenter().post(VQNote::kAllAudioPlayerPauseNotifaction, this);
-  if (!clip_ || !clip_->play()) return;
+  if (!clip_) return;
+  if (!clip_->play()) {
+    // Still opened: the next click tries the output again.
+    noOutput();
+    return;
+  }
   beginSteps();
+}
+
+void VQAudioPlayer::noOutput() {
+  // A good clip that nothing can be heard through: a click that seems to do nothing would leave
+  // the user clicking, so every play that fails this way says why, once. The clip stays unheard
+  // (and its row unmarked); the next click tries the output again.
+  VQAlertService::current().showAlert(kNoAudioOutput);
 }
 
 void VQAudioPlayer::beginSteps() {

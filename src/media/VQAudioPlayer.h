@@ -38,6 +38,8 @@ class VQAudioPlayer : public QObject, public VQServerResult {
   static constexpr qint64 kMaxDownloadBytes = VQDownloadLimit::kVoiceBytes;
   // From this length on (seconds) the progress area shows while playing.
   static constexpr int kProgressFromSeconds = 10;
+  // Told when a clip that was read well finds no audio output to play through.
+  static inline const QString kNoAudioOutput = QStringLiteral("没有可用的音频输出,无法播放语音");
 
   enum class State {
     Closed,       // nothing opened
@@ -114,6 +116,7 @@ class VQAudioPlayer : public QObject, public VQServerResult {
   void layout();
   void downloadFile(const QString& address);
   void downloadFailed();
+  void noOutput();
   void beginSteps();
   void pauseSteps();
   void endOfClip(bool ok);

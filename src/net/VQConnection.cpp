@@ -107,7 +107,8 @@ bool VQConnection::isImage() const {
 }
 
 bool VQConnection::isAudio() const {
-  return action_.contains(QLatin1String(".mp3")) || action_.contains(QLatin1String(".amr"));
+  return action_.contains(QLatin1String(".mp3")) || action_.contains(QLatin1String(".amr")) ||
+         action_.contains(QLatin1String(".wav"));
 }
 
 bool VQConnection::isVideo() const {

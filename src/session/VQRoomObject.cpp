@@ -321,7 +321,10 @@ void VQRoomObject::onPresence(const QDomElement& presence) {
 void VQRoomObject::onIq(const QDomElement& iq) {
   if (destroyIqId_.isEmpty() || iq.attribute(QStringLiteral("id")) != destroyIqId_) return;
   destroyIqId_.clear();
-  if (iq.attribute(QStringLiteral("type")) == QLatin1String("result")) reportDestroyed();
+  if (iq.attribute(QStringLiteral("type")) == QLatin1String("result"))
+    reportDestroyed();
+  else
+    qWarning().noquote() << QStringLiteral("room %1: the chat service did not destroy it").arg(roomJid_);
 }
 
 void VQRoomObject::reportDestroyed() {

@@ -75,6 +75,17 @@ void VQRoomPool::delRoom(const QString& roomJid) {
   room->leave();
 }
 
+VQRoomPtr VQRoomPool::destroyRoom(const QString& roomJid) {
+  if (roomJid.isEmpty()) return nullptr;
+  VQRoomPtr room = getRoom(roomJid);
+  if (room)
+    pool_.erase(std::find_if(pool_.begin(), pool_.end(), [&](const auto& e) { return e.first == roomJid; }));
+  else
+    room = makeRoom(roomJid, QString());
+  room->destroyRoom();
+  return room;
+}
+
 void VQRoomPool::createAll() {
   for (const VQUserPtr& row : VQUserObject::sharedInstance()->fetchAllRoomsFromLocal())
     if (row->groupStatus.value_or(VQGroupStatus::kNormal) == VQGroupStatus::kNormal)

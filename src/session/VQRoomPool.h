@@ -34,6 +34,11 @@ class VQRoomPool : public QObject {
   VQRoomPtr getRoom(const QString& roomJid) const;
   // Leaves the room and drops it from the pool.
   void delRoom(const QString& roomJid);
+  // Asks the service, as the room's owner, to destroy the room by its address, whether or not this
+  // login is in it (the service checks the asker's affiliation, not an occupant), and drops it from
+  // the pool. Returns the room object that asked; it hears the answer while someone keeps it. Null
+  // for an empty id.
+  VQRoomPtr destroyRoom(const QString& roomJid);
   // Joins every saved room whose row is in the normal state, with the history since the logout.
   void createAll();
   // Leaves every room, the last one first, and empties the pool.

@@ -15,6 +15,7 @@
 #include "VQAudioPlayer.h"
 #include "VQFileLayout.h"
 #include "VQImageView.h"
+#include "VQWavFile.h"
 
 namespace {
 class AudioPlayerTest : public MediaFixture {
@@ -32,6 +33,11 @@ class AudioPlayerTest : public MediaFixture {
     return writeToneWav(folder() + name, seconds * 8000);
   }
   QByteArray amrBytes(int seconds = 1) { return VQAmrCodec::encode(tonePcm(seconds * 8000)); }
+  QByteArray wavBytes(int seconds = 1) {
+    VQWavFile wav;
+    wav.pcm = tonePcm(seconds * 8000);
+    return wav.toBytes();
+  }
   void click(VQAudioPlayer& player) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(player.voiceBtn(), &press);
@@ -211,28 +217,66 @@ TEST_F(AudioPlayerTest, AClipThatCannotBeDecodedOpensNothing) {
 }
 
 TEST_F(AudioPlayerTest, ARemoteClipDownloadsOnTheFirstClickAndPlaysFromTheCacheAfterwards) {
-  const QString address = serve(QStringLiteral("voice.amr"), amrBytes(2), QStringLiteral("audio/amr"));
-  const QString cache = VQFileLayout::downloadedMediaPath(address);
-  {
-    VQAudioPlayer player(bubble.get(), bubble->rect(), true);
-    player.setAudioFile(address);
-    click(player);
-    EXPECT_EQ(player.state(), VQAudioPlayer::State::Downloading);
-    EXPECT_EQ(device.opens, 0);
-    click(player);  // a second click while it downloads asks nothing more
-    ASSERT_TRUE(waitFor([&] { return player.isPlaying(); }));
-    EXPECT_EQ(api.requestCount(QStringLiteral("u/1/voice.amr")), 1);
-    EXPECT_EQ(device.last()->wav.sampleCount(), 16000);
-    // Named by the hash of the whole address, inside the user's folder.
-    EXPECT_TRUE(QFileInfo(cache).isFile());
-    EXPECT_TRUE(cache.startsWith(folder()));
-    EXPECT_FALSE(QFileInfo(cache).fileName().contains(QLatin1String("voice")));
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* contentType;
+  };
+  const Case cases[] = {{"voice.amr", amrBytes(2), "audio/amr"}, {"voice.wav", wavBytes(2), "audio/wav"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString address = serve(QString::fromUtf8(c.name), c.bytes, QString::fromUtf8(c.contentType));
+    const QString served = address.mid(api.mediaUrl().size());
+    const QString cache = VQFileLayout::downloadedMediaPath(address);
+    const int opens = device.opens;
+    {
+      VQAudioPlayer player(bubble.get(), bubble->rect(), true);
+      player.setAudioFile(address);
+      click(player);
+      EXPECT_EQ(player.state(), VQAudioPlayer::State::Downloading);
+      EXPECT_EQ(device.opens, opens);
+      click(player);  // a second click while it downloads asks nothing more
+      ASSERT_TRUE(waitFor([&] { return player.isPlaying(); }));
+      EXPECT_EQ(api.requestCount(served), 1);
+      EXPECT_EQ(device.last()->wav.sampleCount(), 16000);
+      // Named by the hash of the whole address with the clip's own kind, inside the user's folder.
+      EXPECT_TRUE(QFileInfo(cache).isFile());
+      EXPECT_TRUE(cache.startsWith(folder()));
+      EXPECT_FALSE(QFileInfo(cache).fileName().contains(QLatin1String("voice")));
+      EXPECT_EQ(QFileInfo(cache).suffix(), QFileInfo(QString::fromUtf8(c.name)).suffix());
+    }
+    VQAudioPlayer again(other.get(), other->rect(), true);
+    again.setAudioFile(address);
+    click(again);
+    EXPECT_TRUE(again.isPlaying());
+    EXPECT_EQ(api.requestCount(served), 1);
   }
-  VQAudioPlayer again(other.get(), other->rect(), true);
-  again.setAudioFile(address);
-  click(again);
-  EXPECT_TRUE(again.isPlaying());
-  EXPECT_EQ(api.requestCount(QStringLiteral("u/1/voice.amr")), 1);
+}
+
+TEST_F(AudioPlayerTest, WithoutAnAudioOutputEveryClickThatCannotPlaySaysSoOnce) {
+  device.output = false;
+  const QString remote = serve(QStringLiteral("unheard.wav"), wavBytes(1), QStringLiteral("audio/wav"));
+  for (const QString& clip : {localClip(QStringLiteral("quiet.wav")), remote}) {
+    SCOPED_TRACE(clip.toStdString());
+    alerts.alerts.clear();
+    VQAudioPlayer player(bubble.get(), bubble->rect(), true);
+    QSignalSpy opened(&player, &VQAudioPlayer::didAudioOpen);
+    QSignalSpy began(&player, &VQAudioPlayer::didAudioPlayBegin);
+    player.setAudioFile(clip);
+    click(player);
+    ASSERT_TRUE(waitFor([&] { return player.state() != VQAudioPlayer::State::Downloading; }));
+    flush();
+    ASSERT_EQ(alerts.texts(), QStringList{VQAudioPlayer::kNoAudioOutput});
+    EXPECT_EQ(player.state(), VQAudioPlayer::State::Failed);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_FALSE(player.isAnimating());
+    // Nothing was heard: the row is not told that the clip opened or began.
+    EXPECT_EQ(opened.count(), 0);
+    EXPECT_EQ(began.count(), 0);
+    // The next click tries again and says it again.
+    click(player);
+    EXPECT_EQ(alerts.texts().size(), 2);
+  }
 }
 
 TEST_F(AudioPlayerTest, AnOversizedOrFailedDownloadEndsInTheFailedStateAndKeepsNothing) {

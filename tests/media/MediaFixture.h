@@ -56,6 +56,7 @@ class FakeAudioDevice : public VQAudioDevice {
   };
   std::unique_ptr<VQAudioClip> open(const VQWavFile& wav) override {
     ++opens;
+    if (!output) return nullptr;  // as the Qt output does on a machine without one
     auto clip = std::make_unique<Clip>(this, wav);
     clips.push_back(clip.get());
     return clip;
@@ -63,6 +64,7 @@ class FakeAudioDevice : public VQAudioDevice {
   Clip* last() const { return clips.empty() ? nullptr : clips.back(); }
   std::vector<Clip*> clips;  // the clips still open
   int opens = 0;
+  bool output = true;  // false: a machine without any audio output
 };
 
 // A microphone that records what the test hands it.

@@ -66,6 +66,7 @@ TEST(RequestKinds, MediaClassificationByActionText) {
       {"http://h/x.jpg/y", true, false, false, VQConnection::Kind::Download},
       {"http://h/a.png?v=.mp4", true, false, true, VQConnection::Kind::Download},
       {"http://h/v.amr", false, true, false, VQConnection::Kind::Download},
+      {"http://h/v.wav", false, true, false, VQConnection::Kind::Download},
       {"http://h/v.Mp3", false, false, false, VQConnection::Kind::FormPost},
       {"http://h/c.QT", false, false, true, VQConnection::Kind::Download},
       {"room/get", false, false, false, VQConnection::Kind::FormPost},

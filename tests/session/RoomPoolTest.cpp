@@ -412,6 +412,64 @@ TEST_F(RoomPoolTest, DestroyReachesTheOwnersAndTheOccupantsDelegatesOnce) {
   EXPECT_TRUE(madeTheRoom(*carol, occupant(jid, kCarol)));
 }
 
+TEST_F(RoomPoolTest, TheOwnerDestroysARoomByItsAddressWithoutJoiningItAndOthersCannot) {
+  struct Case {
+    const char* name;
+    bool owner;    // I ask; else Bob, a plain user, asks
+    bool joining;  // the pool holds a room object for it whose join is still under way
+  };
+  const Case cases[] = {{"owner, not in the pool", true, false},
+                        {"owner, joining", true, true},
+                        {"not the owner", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Made by my other client, persistent, and nobody in it now.
+    const QString jid = newRoomJid();
+    {
+      XmppPeer::Options options = XmppPeer::optionsFor(prosody, kMe, password());
+      options.resource = QStringLiteral("setup");
+      XmppPeer setup(options);
+      ASSERT_TRUE(setup.signIn()) << setup.errorString().toStdString();
+      ASSERT_TRUE(setup.joinRoom(address(jid), kMe)) << setup.errorString().toStdString();
+      setup.disconnectFromServer();
+      ASSERT_TRUE(setup.waitForDisconnected());
+    }
+    std::unique_ptr<XmppPeer> bob;
+    std::unique_ptr<VQRoomPool> bobPool;
+    VQRoomPool* asking = pool.get();
+    if (!c.owner) {
+      bob = signedIn(kBob);
+      bobPool = std::make_unique<VQRoomPool>(&bob->client());
+      asking = bobPool.get();
+    }
+    if (c.joining) ASSERT_TRUE(asking->joinRoom(jid, "Team", true));
+
+    RecordingRoomDelegate delegate;
+    VQRoomPtr room = asking->destroyRoom(jid);
+    ASSERT_TRUE(room);
+    room->setDelegate(&delegate);
+    EXPECT_FALSE(asking->getRoom(jid));
+    auto carol = signedIn(kCarol);
+    if (c.owner) {
+      ASSERT_TRUE(StackWait::until([&] { return delegate.events.contains("destroy"); }, kWaitMs));
+      EXPECT_EQ(delegate.events.count("destroy"), 1);
+      EXPECT_TRUE(carol->discoFeatures(address(jid)).isEmpty());
+    } else {
+      // Refused: the room stands as it was, and nobody hears of a destruction.
+      ASSERT_TRUE(StackWait::until(
+          [&] {
+            for (const QString& st : bob->stanzas())
+              if (st.startsWith("<iq") && st.contains("type=\"error\"") && st.contains(address(jid))) return true;
+            return false;
+          },
+          kWaitMs))
+          << bob->stanzas().join('\n').toStdString();
+      EXPECT_FALSE(carol->discoFeatures(address(jid)).isEmpty());
+      EXPECT_FALSE(delegate.events.contains("destroy"));
+    }
+  }
+}
+
 TEST_F(RoomPoolTest, JoiningAnExistingRoomAcceptsItAndForcesItPersistent) {
   // A room of ours that is not persistent: it would vanish with its last occupant.
   const QString jid = newRoomJid();

@@ -1,5 +1,6 @@
 #include "XmppPeer.h"
 
+#include <QDomDocument>
 #include <QDomElement>
 #include <QSslSocket>
 #include <QTextStream>
@@ -199,6 +200,25 @@ bool XmppPeer::befriend(XmppPeer& other, int timeoutMs) {
     return false;
   }
   return true;
+}
+
+QStringList XmppPeer::discoFeatures(const QString& jid, int timeoutMs) {
+  const QString id = QXmppUtils::generateStanzaUuid();
+  QStringList features;
+  if (!sendRaw(QStringLiteral("<iq type='get' id='%1' to='%2'><query xmlns='http://jabber.org/protocol/disco#info'/></iq>")
+                   .arg(escaped(id), escaped(jid))) ||
+      !waitForIqResult(id, timeoutMs))
+    return features;
+  const QString marker = QStringLiteral("id=\"%1\"").arg(id);
+  for (const QString& stanza : stanzas_) {
+    if (!stanza.startsWith(QStringLiteral("<iq")) || !stanza.contains(marker)) continue;
+    QDomDocument doc;
+    if (!doc.setContent(stanza)) break;
+    const QDomNodeList list = doc.elementsByTagName(QStringLiteral("feature"));
+    for (int i = 0; i < list.size(); ++i) features << list.at(i).toElement().attribute(QStringLiteral("var"));
+    break;
+  }
+  return features;
 }
 
 bool XmppPeer::waitForIqResult(const QString& id, int timeoutMs) {

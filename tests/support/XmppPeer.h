@@ -73,6 +73,9 @@ class XmppPeer : public QObject {
   // Subscribes this user and the other one to each other's presence (both signed in), and waits
   // until both rosters show a subscription "both": from then on each sees the other's presence.
   bool befriend(XmppPeer& other, int timeoutMs = 10000);
+  // The features the address names in its disco#info answer; none when it answers with an error
+  // (a room that no longer stands) or not at all.
+  QStringList discoFeatures(const QString& jid, int timeoutMs = 10000);
 
   // What arrived, in order.
   const QList<QXmppMessage>& messages() const { return messages_; }

@@ -312,7 +312,13 @@ void VQMessageViewController::leaveAnswered(const Pending& pending, bool dissolv
     chat->setDelegate(this);
   }
   if (dissolved) {
-    if (joined) chat->destroyRoom();
+    if (joined) {
+      chat->destroyRoom();
+    } else if (rooms) {
+      // An owner needs no join to destroy it; the list is shown again below, not on its answer.
+      chatRoom_ = rooms->destroyRoom(jid);
+      if (chatRoom_) chatRoom_->setDelegate(nullptr);
+    }
   } else {
     const QString me = myUserId();
     if (const memberPtr mine = pending.room->getMember(me)) {

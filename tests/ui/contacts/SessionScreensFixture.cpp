@@ -1,8 +1,5 @@
 #include "SessionScreensFixture.h"
 
-#include <QDomDocument>
-#include <QUuid>
-
 #include "VQAlertService.h"
 #include "VQConstant.h"
 #include "VQFriendViewController.h"
@@ -104,20 +101,5 @@ bool SessionScreensFixture::storedText(const QString& peer, const QString& text)
 }
 
 QStringList SessionScreensFixture::roomFeatures(const QString& roomJid) {
-  const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  other->sendRaw(QStringLiteral("<iq type='get' id='%1' to='%2'><query xmlns='http://jabber.org/protocol/disco#info'/></iq>")
-                     .arg(id, stack.roomJidOf(roomJid)));
-  QString answer;
-  waitFor([&] {
-    for (const QString& s : other->stanzas())
-      if (s.contains(id)) answer = s;
-    return !answer.isEmpty();
-  });
-  QStringList features;
-  QDomDocument doc;
-  if (!doc.setContent(answer)) return features;
-  if (doc.documentElement().attribute(QStringLiteral("type")) != QLatin1String("result")) return features;
-  const QDomNodeList list = doc.elementsByTagName(QStringLiteral("feature"));
-  for (int i = 0; i < list.size(); ++i) features << list.at(i).toElement().attribute(QStringLiteral("var"));
-  return features;
+  return other->discoFeatures(stack.roomJidOf(roomJid));
 }

@@ -193,11 +193,14 @@ TEST_F(LiveListTest, TheOwnerDissolvesAndAMemberLeavesTheRoomOnProsody) {
   struct Case {
     const char* name;
     qint64 owner;
+    bool joinedHere;  // the session is in the room when the user acts
     QStringList calls;
     const char* seen;  // what Bob, in the room, sees of it
   };
-  const Case cases[] = {{"member leaves", kBob, {"room/get", "room/member/delete"}, "unavailable"},
-                        {"owner dissolves", kMe, {"room/get", "room/delete"}, "destroy"}};
+  const Case cases[] = {
+      {"member leaves", kBob, true, {"room/get", "room/member/delete"}, "unavailable"},
+      {"owner dissolves", kMe, true, {"room/get", "room/delete"}, "destroy"},
+      {"owner dissolves a room not joined here", kMe, false, {"room/get", "room/delete"}, "destroy"}};
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,18 +211,20 @@ TEST_F(LiveListTest, TheOwnerDissolvesAndAMemberLeavesTheRoomOnProsody) {
     const QString id = stack.addRoom(room);
     ASSERT_FALSE(id.isEmpty()) << stack.errorString().toStdString();
     stack.model().addMember(id, c.owner == kMe ? kBob : kMe, 3);
-    // The room is one of mine: the session joins it when it signs in.
-    auto stored = std::make_shared<VQUserObject>();
-    stored->userId = room.jid;
-    stored->roomId = id;
-    stored->userNickname = room.name;
-    ASSERT_TRUE(stored->insertRoom());
+    if (c.joinedHere) {
+      // The room is one of mine: the session joins it when it signs in.
+      auto stored = std::make_shared<VQUserObject>();
+      stored->userId = room.jid;
+      stored->roomId = id;
+      stored->userNickname = room.name;
+      ASSERT_TRUE(stored->insertRoom());
+    }
     auto bob = stack.signedInPeer(kBob, QStringLiteral("in-room"));
     ASSERT_TRUE(bob);
     ASSERT_TRUE(bob->joinRoom(stack.roomJidOf(room.jid), kBobId));
     VQMainViewController& m = load();
     goOnline();
-    ASSERT_TRUE(waitFor([&] { return joined(room.jid); }));
+    if (c.joinedHere) ASSERT_TRUE(waitFor([&] { return joined(room.jid); }));
     click(m.groupBtn());
     ASSERT_TRUE(waitFor([&] { return rowOf(room.jid) >= 0 && !list().isPageInFlight(); }));
     stack.api().clearRequests();
@@ -237,6 +242,8 @@ TEST_F(LiveListTest, TheOwnerDissolvesAndAMemberLeavesTheRoomOnProsody) {
     })) << bob->stanzas().join('\n').toStdString();
     EXPECT_FALSE(pool().getRoom(room.jid));
     EXPECT_FALSE(VQUserObject::sharedInstance()->getUserById(room.jid));
+    // A dissolved group's room is gone from the chat service; a left one still stands.
+    EXPECT_EQ(bob->discoFeatures(stack.roomJidOf(room.jid)).isEmpty(), c.owner == kMe);
     // Afterwards "我的群组" comes again, without the group.
     ASSERT_TRUE(waitFor([&] { return stack.api().requestCount("room/list/his") >= 1 && !list().isPageInFlight(); }));
     EXPECT_EQ(rowOf(room.jid), -1);
