@@ -40,7 +40,6 @@ VQAudioPlayer::VQAudioPlayer(QWidget* parent, const QRect& frame, bool isLeft, Q
 VQAudioPlayer::~VQAudioPlayer() {
   qInfo().noquote() << "VQAudioPlayer.dealloc";
   VQNotificationCenter::defaultCenter().removeObserver(this);
-  if (download_) VQServer::current().stopConnection(this);
   stopAnimation();
   if (clip_) {
     clip_->setOnFinished(nullptr);

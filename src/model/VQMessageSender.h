@@ -14,6 +14,8 @@ class VQMessageSender {
   virtual ~VQMessageSender() = default;
   // roomJid is null for a one-to-one message.
   virtual void sendMessage(const std::shared_ptr<VQMessageObject>& message, const QString& roomJid) = 0;
+  // True while the sender still awaits the receipt of that message (and resends it by itself).
+  virtual bool isAwaitingReceipt(const QString& messageId) const { return false; }
 
   static VQMessageSender* current();
   static void setCurrent(VQMessageSender* sender);

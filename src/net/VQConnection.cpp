@@ -52,6 +52,22 @@ QNetworkAccessManager& VQConnection::sharedHttpSessionManager() {
   return *manager;
 }
 
+void VQConnection::then(Continuation done, FailureAlert failure, NetworkAlert network) {
+  continuation_ = std::move(done);
+  failureAlert_ = failure;
+  networkAlert_ = network;
+}
+
+bool VQConnection::answer(const VQApiAnswer& answer) {
+  if (!continuation_) return false;
+  // Taken out first: the continuation may drop the last reference to this request.
+  const Continuation done = std::move(continuation_);
+  continuation_ = nullptr;
+  const auto keep = weak_from_this().lock();
+  done(answer);
+  return true;
+}
+
 void VQConnection::setPostValue(const QVariant& value, const QString& key) {
   if (!value.isValid() || value.isNull()) return;
   QString text = VQValueReader::textValue(QJsonValue::fromVariant(value));
@@ -363,6 +379,7 @@ void VQConnection::failLater(const Error& error, Kind kind) {
 }
 
 void VQConnection::stop() {
+  continuation_ = nullptr;
   failPending_ = false;
   cancelTimeout();
   if (QNetworkReply* reply = reply_.data()) {

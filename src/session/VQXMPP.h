@@ -140,6 +140,8 @@ class VQXMPP : public QObject, public VQMessageSender, public VQSessionControl, 
 
   // ---- sending, receipts and resend ----
   void sendMessage(const std::shared_ptr<VQMessageObject>& message, const QString& roomJid) override;
+  // The message is in the resend table (poolSend), waiting for its receipt.
+  bool isAwaitingReceipt(const QString& messageId) const override { return poolSend_.count(messageId) > 0; }
   // The resend check, VQTimers::kResendCheckMs after each send.
   void onSendTimeout(const std::shared_ptr<VQMessageObject>& message);
   // Answers the receipt request of a received stanza, if it carries one.

@@ -59,6 +59,7 @@ class VQChatTranscript : public QAbstractScrollArea {
   int rowAt(int y) const;           // viewport coordinates; -1 outside the rows
   QRect rectOfRow(int row) const;   // viewport coordinates
   VQBaseChatCell* viewAtRow(int row) const { return shown_.value(row); }
+  QList<int> rowsInView() const { return shown_.keys(); }
   int rowViewCount() const;         // row widgets alive (in view and pooled)
   int heightComputations() const { return computed_; }
   int heightsWidth() const { return heightsWidth_; }

@@ -1,4 +1,5 @@
 #include "VQCreateGroupViewController.h"
+#include "VQApiPaths.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -26,7 +27,6 @@ VQCreateGroupViewController::VQCreateGroupViewController(QWidget* parent) : VQBa
 }
 
 VQCreateGroupViewController::~VQCreateGroupViewController() {
-  VQServer::current().stopConnection(this);
   if (chatRoom_ && chatRoom_->delegate() == this) chatRoom_->setDelegate(nullptr);
   delete selectUserVC_;
 }
@@ -153,7 +153,7 @@ void VQCreateGroupViewController::xmppRoomDidDestroy(QXmppMucRoom*) {
 }
 
 void VQCreateGroupViewController::didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
-  if (task->action() != QLatin1String("room/add") || !room_) return;
+  if (task->action() != VQApiPaths::kRoomAdd || !room_) return;
   room_->roomId = dict ? dict->value(QStringLiteral("id")).toVariant().toString() : QString();
   VQUserObject group;
   group.userNickname = room_->name;
@@ -188,12 +188,12 @@ void VQCreateGroupViewController::creationFailed() {
 }
 
 int VQCreateGroupViewController::didServerResultFailed(VQConnection* task, const QJsonObject*) {
-  if (task->action() == QLatin1String("room/add")) creationFailed();
+  if (task->action() == VQApiPaths::kRoomAdd) creationFailed();
   return 1;
 }
 
 int VQCreateGroupViewController::didServerConnectError(VQConnection* task, const VQConnection::Error&) {
-  if (task->action() == QLatin1String("room/add")) creationFailed();
+  if (task->action() == VQApiPaths::kRoomAdd) creationFailed();
   return 1;
 }
 

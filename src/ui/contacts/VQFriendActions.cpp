@@ -1,4 +1,5 @@
 #include "VQFriendActions.h"
+#include "VQApiPaths.h"
 
 #include "VQConnection.h"
 #include "VQConstant.h"
@@ -17,7 +18,6 @@ namespace T = VQAddFriendMsgType;
 VQFriendActions::VQFriendActions(QObject* parent) : QObject(parent) {}
 
 VQFriendActions::~VQFriendActions() {
-  VQServer::current().stopConnection(this);
   VQNotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -85,7 +85,7 @@ void VQFriendActions::runAddFriendDecision(const std::shared_ptr<VQUserObject>& 
 
 bool VQFriendActions::handleDecisionAnswer(VQConnection* task, const QJsonObject* dict) {
   const QString& action = task->action();
-  if (attentionRule && action == QLatin1String("friends/attention/add") && requests_.contains(task)) {
+  if (attentionRule && action == VQApiPaths::kFriendsAttentionAdd && requests_.contains(task)) {
     const VQUserBasePtr target = takeTarget(task);
     if (VQFriendHandshake::attentionMessage(VQFriendHandshake::answerType(dict)) == T::kAddFriend) {
       friendStatus = VQFriendStatus::kFriend;

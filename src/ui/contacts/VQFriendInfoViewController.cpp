@@ -1,4 +1,5 @@
 #include "VQFriendInfoViewController.h"
+#include "VQApiPaths.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -22,7 +23,7 @@ VQFriendInfoViewController::VQFriendInfoViewController(QWidget* parent)
     : VQBaseViewController(parent), actions_(new VQFriendActions(this)) {
   setObjectName(QStringLiteral("VQFriendInfoViewController"));
   actions_->onAnswer = [this](VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
-    if (task->action() == QLatin1String("user/get")) userAnswer(dict);
+    if (task->action() == VQApiPaths::kUserGet) userAnswer(dict);
   };
 }
 

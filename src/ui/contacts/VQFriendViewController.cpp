@@ -1,4 +1,5 @@
 #include "VQFriendViewController.h"
+#include "VQApiPaths.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -162,7 +163,7 @@ VQFriendViewController::VQFriendViewController(QWidget* parent)
     : VQBaseViewController(parent), actions_(new VQFriendActions(this)), alerts_(new VQFriendAlerts(this)) {
   setObjectName(QStringLiteral("VQFriendViewController"));
   actions_->onAnswer = [this](VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
-    if (task->action() == QLatin1String("user/get")) userAnswer(dict);
+    if (task->action() == VQApiPaths::kUserGet) userAnswer(dict);
   };
 }
 

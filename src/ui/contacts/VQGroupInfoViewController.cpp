@@ -1,4 +1,5 @@
 #include "VQGroupInfoViewController.h"
+#include "VQApiPaths.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -26,7 +27,6 @@ VQGroupInfoViewController::VQGroupInfoViewController(QWidget* parent) : VQBaseVi
 }
 
 VQGroupInfoViewController::~VQGroupInfoViewController() {
-  VQServer::current().stopConnection(this);
   if (chatRoom_ && chatRoom_->delegate() == this) chatRoom_->setDelegate(nullptr);
 }
 
@@ -100,7 +100,7 @@ void VQGroupInfoViewController::createMemberHeader() {
 }
 
 void VQGroupInfoViewController::didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
-  if (task->action() != QLatin1String("room/get")) return;
+  if (task->action() != VQApiPaths::kRoomGet) return;
   auto room = std::make_shared<roomData>();
   if (dict) room->getDataFromDict(*dict);
   room_ = room;

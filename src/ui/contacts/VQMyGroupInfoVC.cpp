@@ -1,4 +1,5 @@
 #include "VQMyGroupInfoVC.h"
+#include "VQApiPaths.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,7 +39,6 @@ VQMyGroupInfoVC::VQMyGroupInfoVC(QWidget* parent) : VQMyGroupInfoScreen(parent) 
 }
 
 VQMyGroupInfoVC::~VQMyGroupInfoVC() {
-  VQServer::current().stopConnection(this);
   if (chatRoom_ && chatRoom_->delegate() == this) chatRoom_->setDelegate(nullptr);
   delete selectUserVC_;
 }
@@ -327,7 +327,7 @@ void VQMyGroupInfoVC::announceLeft() {
 
 void VQMyGroupInfoVC::didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
   const QString& action = task->action();
-  if (action == QLatin1String("room/update")) {
+  if (action == VQApiPaths::kRoomUpdate) {
     if (dict && dict->contains(QStringLiteral("showRead"))) {
       if (const VQUserPtr stored = VQUserObject::sharedInstance()->getUserById(roomJid())) {
         stored->userNickname = groupName_->text();
@@ -337,7 +337,7 @@ void VQMyGroupInfoVC::didServerResultSucces(VQConnection* task, const QJsonObjec
     VQNotificationCenter::defaultCenter().post(VQNote::kMessageListRefresh);
     return;
   }
-  if (action == QLatin1String("room/delete")) {
+  if (action == VQApiPaths::kRoomDelete) {
     VQUserObject::deleteUserAndMsg(roomJid());
     if (chatRoom_) {
       chatRoom_->setDelegate(this);
@@ -346,7 +346,7 @@ void VQMyGroupInfoVC::didServerResultSucces(VQConnection* task, const QJsonObjec
     announceLeft();
     return;
   }
-  if (action == QLatin1String("room/member/delete") && removals_.contains(task) && room_) {
+  if (action == VQApiPaths::kRoomMemberDelete && removals_.contains(task) && room_) {
     const qint64 removed = removals_.take(task);
     if (removed == 0) {
       // My quit: leave the room (no kick of my own nick), forget my membership, then the row.
@@ -372,7 +372,7 @@ void VQMyGroupInfoVC::didServerResultSucces(VQConnection* task, const QJsonObjec
 
 int VQMyGroupInfoVC::didServerResultFailed(VQConnection* task, const QJsonObject*) {
   removals_.remove(task);
-  return task->action() == QLatin1String("room/update") ? 0 : 1;
+  return task->action() == VQApiPaths::kRoomUpdate ? 0 : 1;
 }
 
 int VQMyGroupInfoVC::didServerConnectError(VQConnection* task, const VQConnection::Error&) {

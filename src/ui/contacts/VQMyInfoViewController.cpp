@@ -1,4 +1,5 @@
 #include "VQMyInfoViewController.h"
+#include "VQApiPaths.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -32,7 +33,7 @@ VQMyInfoViewController::VQMyInfoViewController(QWidget* parent) : VQBaseViewCont
   setObjectName(QStringLiteral("VQMyInfoViewController"));
 }
 
-VQMyInfoViewController::~VQMyInfoViewController() { VQServer::current().stopConnection(this); }
+VQMyInfoViewController::~VQMyInfoViewController() = default;
 
 void VQMyInfoViewController::viewDidLoad() {
   VQBaseViewController::viewDidLoad();
@@ -119,7 +120,7 @@ void VQMyInfoViewController::saved() {
 
 void VQMyInfoViewController::didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
   const QString& action = task->action();
-  if (action == QLatin1String("user/get")) {
+  if (action == VQApiPaths::kUserGet) {
     auto user = std::make_shared<VQUserObject>();
     if (dict) user->getDataFromDict(*dict);
     VQServer::current().getHeadImageSmall(user->userId, headImageView_);
@@ -132,7 +133,7 @@ void VQMyInfoViewController::didServerResultSucces(VQConnection* task, const QJs
     wait()->stop();
     return;
   }
-  if (action == QLatin1String("user/update")) {
+  if (action == VQApiPaths::kUserUpdate) {
     if (!image_.isNull())
       VQServer::current().uploadHeadImage(user_->userId, image_, this);
     else

@@ -1,4 +1,5 @@
 #include "VQNewFriendViewController.h"
+#include "VQApiPaths.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -123,7 +124,7 @@ VQNewFriendViewController::VQNewFriendViewController(QWidget* parent)
   setObjectName(QStringLiteral("VQNewFriendViewController"));
   actions_->attentionRule = false;
   actions_->onAnswer = [this](VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
-    if (task->action() == QLatin1String("friends/attention/add")) attentionAnswer(task, dict);
+    if (task->action() == VQApiPaths::kFriendsAttentionAdd) attentionAnswer(task, dict);
   };
   actions_->onFailure = [this](VQConnection* task) { greetings_.remove(task); };
 }

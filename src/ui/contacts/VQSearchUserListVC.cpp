@@ -1,4 +1,5 @@
 #include "VQSearchUserListVC.h"
+#include "VQApiPaths.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -89,9 +90,9 @@ VQSearchUserListVC::VQSearchUserListVC(QWidget* parent)
   setObjectName(QStringLiteral("VQSearchUserListVC"));
   actions_->onOpenChat = [this] { closeBtnAction(); };
   actions_->onAnswer = [this](VQConnection* task, const QJsonObject* dict, const QJsonArray* array) {
-    if (task->action().startsWith(QLatin1String("nearby/user")))
+    if (task->action().startsWith(VQApiPaths::kNearbyUser))
       nearbyAnswer(task, array);
-    else if (task->action() == QLatin1String("user/get"))
+    else if (task->action() == VQApiPaths::kUserGet)
       userAnswer(dict);
   };
   actions_->onFailure = [this](VQConnection* task) {

@@ -1,4 +1,5 @@
 #include "VQLoginViewController.h"
+#include "VQApiPaths.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -13,8 +14,8 @@
 #include "versionManage.h"
 
 namespace {
-const QString kConfigAction = QStringLiteral("config");
-const QString kLoginAction = QStringLiteral("user/login");
+const QString kConfigAction = VQApiPaths::kConfig;
+const QString kLoginAction = VQApiPaths::kUserLogin;
 
 QLineEdit* makeField(QWidget* parent, const QString& objectName, const QString& placeholder) {
   auto* field = new QLineEdit(parent);
@@ -33,7 +34,7 @@ VQLoginViewController::VQLoginViewController(VQBaseViewController* mainView, QWi
   setObjectName(QStringLiteral("VQLoginViewController"));
 }
 
-VQLoginViewController::~VQLoginViewController() { VQServer::current().stopConnection(this); }
+VQLoginViewController::~VQLoginViewController() = default;
 
 void VQLoginViewController::viewDidLoad() {
   VQBaseViewController::viewDidLoad();

@@ -1,4 +1,5 @@
 #include "VQMainViewController.h"
+#include "VQApiPaths.h"
 
 #include <QAction>
 #include <QCursor>
@@ -33,7 +34,7 @@ constexpr int kTabIconSize = 26;
 constexpr int kBadgeSize = 16;
 const char* const kImageNameProperty = "imageName";
 
-const QString kFriendListAction = QStringLiteral("friends/attention/list");
+const QString kFriendListAction = VQApiPaths::kFriendsAttentionList;
 
 VQMainViewController::MessageListMaker& installedListMaker() {
   static VQMainViewController::MessageListMaker maker;
@@ -74,8 +75,6 @@ VQMainViewController::VQMainViewController(QWidget* parent) : VQBaseViewControll
 }
 
 VQMainViewController::~VQMainViewController() {
-  // Requests still in flight must not reach a receiver that is going.
-  VQServer::current().stopConnection(this);
   // Overlays that were closed have no parent any more; they go with the window's content.
   delete myInfoVC_;
   delete setVC_;

@@ -1,4 +1,5 @@
 #include "VQSettingViewController.h"
+#include "VQApiPaths.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,8 +13,8 @@
 #include "VQValueReader.h"
 
 namespace {
-const QString kSettingsAction = QStringLiteral("user/settings");
-const QString kUpdateAction = QStringLiteral("user/settings/update");
+const QString kSettingsAction = VQApiPaths::kUserSettings;
+const QString kUpdateAction = VQApiPaths::kUserSettingsUpdate;
 const QString kYes = QStringLiteral("是");
 const QString kNo = QStringLiteral("否");
 constexpr int kPanelWidth = 340;
@@ -24,7 +25,7 @@ VQSettingViewController::VQSettingViewController(QWidget* parent) : VQBaseViewCo
   setObjectName(QStringLiteral("VQSettingViewController"));
 }
 
-VQSettingViewController::~VQSettingViewController() { VQServer::current().stopConnection(this); }
+VQSettingViewController::~VQSettingViewController() = default;
 
 void VQSettingViewController::viewDidLoad() {
   VQBaseViewController::viewDidLoad();
