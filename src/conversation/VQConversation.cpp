@@ -80,7 +80,7 @@ void VQConversation::open() {
   page_ = 0;
   messages_.clear();
   disableSay_ = 0;
-  emit reset();
+  // The first page's load tells the view of the new transcript, once.
   loadPage();
   requestPeerState();
 }

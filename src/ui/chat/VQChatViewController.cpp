@@ -211,10 +211,7 @@ void VQChatViewController::attach(const std::shared_ptr<VQConversation>& convers
   conversation_ = conversation;
   tableView_->setMessages(&conversation_->messages());
   VQConversation* c = conversation_.get();
-  connect(c, &VQConversation::reset, this, [this] {
-    tableView_->reloadData();
-    if (!array().empty()) tableView_->scrollToEnd();
-  });
+  connect(c, &VQConversation::reset, this, [this] { tableView_->reloadDataAtEnd(); });
   connect(c, &VQConversation::prepended, this, [this](int n) { tableView_->rowsPrepended(n); });
   connect(c, &VQConversation::appended, this, [this](int n) {
     tableView_->rowsAppended(n);
