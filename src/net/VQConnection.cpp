@@ -58,6 +58,18 @@ void VQConnection::then(Continuation done, FailureAlert failure, NetworkAlert ne
   networkAlert_ = network;
 }
 
+void VQConnection::expect(const std::shared_ptr<VQConnection>& request, std::function<void(const QJsonObject*)> done,
+                          std::function<void()> failed) {
+  if (!request) return;
+  request->then([done = std::move(done), failed = std::move(failed)](const VQApiAnswer& a) {
+    if (a.succeeded()) {
+      if (done) done(a.dict);
+    } else if (failed) {
+      failed();
+    }
+  }, FailureAlert::Shown, NetworkAlert::Shown);
+}
+
 bool VQConnection::answer(const VQApiAnswer& answer) {
   if (!continuation_) return false;
   // Taken out first: the continuation may drop the last reference to this request.

@@ -73,6 +73,11 @@ class VQConnection : public QObject, public std::enable_shared_from_this<VQConne
   using Continuation = std::function<void(const VQApiAnswer& answer)>;
   void then(Continuation done, FailureAlert failure = FailureAlert::Silent, NetworkAlert network = NetworkAlert::Silent);
   bool hasContinuation() const { return bool(continuation_); }
+  // The common shape of a continuation: done with the answer's data object (null when none) on
+  // success, failed on a failed answer or a transport failure, both told with their alert.
+  // Nothing happens for a null request.
+  static void expect(const std::shared_ptr<VQConnection>& request, std::function<void(const QJsonObject* dict)> done,
+                     std::function<void()> failed = {});
   // Runs the continuation once (later answers, if any, find none); returns false without one.
   bool answer(const VQApiAnswer& answer);
   FailureAlert failureAlert() const { return failureAlert_; }

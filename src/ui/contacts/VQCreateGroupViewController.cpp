@@ -141,7 +141,8 @@ void VQCreateGroupViewController::createBtnAction() {
 
 void VQCreateGroupViewController::xmppRoomDidCreate(QXmppMucRoom*) {
   if (!room_) return;
-  VQServer::current().addRoom(*room_, false, this);
+  VQConnection::expect(VQServer::current().addRoom(*room_, false, this),
+                       [this](const QJsonObject* dict) { roomAdded(dict); }, [this] { creationFailed(); });
   if (chatRoom_) chatRoom_->setDelegate(nullptr);
 }
 
@@ -152,8 +153,8 @@ void VQCreateGroupViewController::xmppRoomDidDestroy(QXmppMucRoom*) {
   chatRoom_.reset();
 }
 
-void VQCreateGroupViewController::didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
-  if (task->action() != VQApiPaths::kRoomAdd || !room_) return;
+void VQCreateGroupViewController::roomAdded(const QJsonObject* dict) {
+  if (!room_) return;
   room_->roomId = dict ? dict->value(QStringLiteral("id")).toVariant().toString() : QString();
   VQUserObject group;
   group.userNickname = room_->name;
@@ -185,16 +186,6 @@ void VQCreateGroupViewController::creationFailed() {
     chatRoom_->destroyRoom();
   }
   createBtn_->setEnabled(true);
-}
-
-int VQCreateGroupViewController::didServerResultFailed(VQConnection* task, const QJsonObject*) {
-  if (task->action() == VQApiPaths::kRoomAdd) creationFailed();
-  return 1;
-}
-
-int VQCreateGroupViewController::didServerConnectError(VQConnection* task, const VQConnection::Error&) {
-  if (task->action() == VQApiPaths::kRoomAdd) creationFailed();
-  return 1;
 }
 
 void VQCreateGroupViewController::closeBtnAction() { VQContactsHost::close(this); }
