@@ -53,6 +53,9 @@ VQChatViewController::VQChatViewController(QWidget* parent) : VQBaseViewControll
 }
 
 VQChatViewController::~VQChatViewController() {
+  // The widget's own teardown hides it; nothing of this pane may hear that any more.
+  delete coverWatch_;
+  coverWatch_ = nullptr;
   // A pane that goes no longer shows its conversation; the model lives on while its uploads fly.
   if (conversation_) {
     conversation_->disconnect(this);
@@ -235,7 +238,7 @@ void VQChatViewController::peerStateChanged() {
 }
 
 void VQChatViewController::updateShown() {
-  if (!conversation_) return;
+  if (!conversation_ || !coverWatch_) return;
   conversation_->setShown(isViewLoaded() && isVisible() && !isPlaceholderShown() && !coverWatch_->isCovered());
 }
 
