@@ -236,12 +236,17 @@ void VQAudioPlayer::downloadFile(const QString& address) {
     return;
   }
   state_ = State::Downloading;
+  // Silent either way: a failed download shows the failed state.
+  download_->then([this](const VQApiAnswer& a) {
+    if (a.succeeded())
+      downloaded(a.request->downloadFile());
+    else
+      downloadFailed();
+  });
 }
 
-void VQAudioPlayer::didServerResultSucces(VQConnection* task, const QJsonObject*, const QJsonArray*) {
-  if (!download_ || task != download_.get()) return;
+void VQAudioPlayer::downloaded(const QString& saved) {
   download_.reset();
-  const QString saved = task->downloadFile();
   const QFileInfo info(saved);
   if (saved.isEmpty() || !info.isFile() || info.size() > kMaxDownloadBytes) {
     if (!saved.isEmpty()) QFile::remove(saved);
@@ -253,16 +258,6 @@ void VQAudioPlayer::didServerResultSucces(VQConnection* task, const QJsonObject*
   audioFile_ = saved;
   open();
   play();
-}
-
-int VQAudioPlayer::didServerResultFailed(VQConnection* task, const QJsonObject*) {
-  if (download_ && task == download_.get()) downloadFailed();
-  return 0;
-}
-
-int VQAudioPlayer::didServerConnectError(VQConnection* task, const VQConnection::Error&) {
-  if (download_ && task == download_.get()) downloadFailed();
-  return 0;
 }
 
 void VQAudioPlayer::downloadFailed() {
