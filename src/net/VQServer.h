@@ -76,6 +76,11 @@ class VQServer : public QObject, public VQConnectionDelegate {
   void doSaveVideoAudio(VQConnection* task);
 
   // --- Endpoints ---
+  // A new request: its path goes into VQApiPaths.h, its endpoint here builds it from that path
+  // (tokenTask or addTask, then the fields, then send), and the caller hands the returned request
+  // its continuation with what it is for captured:
+  //   VQConnection::expect(server.getRoom(id, this), [this, id](const QJsonObject* d) { ... });
+  // The caller passes itself as receiver, so the request ends when the caller goes.
   // Each makes its request, adds its fields and sends it. The answer goes to the request's own
   // continuation when the caller gave it one (VQConnection::then), else to the receiver's
   // VQServerResult callbacks. A null id of a guarded method sends nothing (null result).
