@@ -161,7 +161,11 @@ void VQConversation::requestPeerState() {
     task = server.getRoomMember(row_->roomId, server.myself() ? server.myself()->userId.toLongLong() : 0, this);
   else
     task = server.getUser(peerId_, this);
-  if (!task) return;
+  if (!task) {
+    // Nothing to wait for.
+    emit peerStateAnswered();
+    return;
+  }
   // The answer belongs to this conversation, whichever one is open when it comes.
   if (isRoom())
     task->then([this](const VQApiAnswer& a) { memberAnswered(a); });
