@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "VQApiPaths.h"
 #include "VQChatReadNotice.h"
 #include "VQClock.h"
 #include "VQCurrentChat.h"

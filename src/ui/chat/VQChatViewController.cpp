@@ -1,5 +1,4 @@
 #include "VQChatViewController.h"
-#include "VQApiPaths.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -1,5 +1,4 @@
 #include "VQCreateGroupViewController.h"
-#include "VQApiPaths.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

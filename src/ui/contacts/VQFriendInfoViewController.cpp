@@ -1,5 +1,4 @@
 #include "VQFriendInfoViewController.h"
-#include "VQApiPaths.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

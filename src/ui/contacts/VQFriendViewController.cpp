@@ -1,5 +1,4 @@
 #include "VQFriendViewController.h"
-#include "VQApiPaths.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

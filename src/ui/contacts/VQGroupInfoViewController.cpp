@@ -1,5 +1,4 @@
 #include "VQGroupInfoViewController.h"
-#include "VQApiPaths.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,5 +1,4 @@
 #include "VQMyGroupInfoVC.h"
-#include "VQApiPaths.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,5 +1,4 @@
 #include "VQMyInfoViewController.h"
-#include "VQApiPaths.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -1,5 +1,4 @@
 #include "VQNewFriendViewController.h"
-#include "VQApiPaths.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,5 +1,4 @@
 #include "VQSearchUserListVC.h"
-#include "VQApiPaths.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
