@@ -1,5 +1,5 @@
 // The chat pane over a large stored conversation: opening it until its first page is laid out
-// (100,000 messages against 1,000), paging back (the 50th page against the first), live messages
+// (100,000 messages against 1,000; again and cold, in a new pane that knows no row height), paging back (the 50th page against the first), live messages
 // appended to an open conversation (the 1,000th against the 10th), and the resident memory and
 // widgets alive with the 100,000-message conversation open after 50 pages.
 
@@ -89,6 +89,23 @@ void BM_OpenConversation(benchmark::State& state) {
   state.SetLabel(QStringLiteral("%1 messages").arg(state.range(0)).toStdString());
 }
 BENCHMARK(BM_OpenConversation)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The first opening in a new pane: no row height is known yet, every one of the page is read.
+void BM_OpenConversationCold(benchmark::State& state) {
+  const QString peer = seeded(int(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto fresh = std::make_unique<PaneSet>();
+    state.ResumeTiming();
+    fresh->open(peer);
+    state.PauseTiming();
+    state.counters["row_fills"] = double(fresh->pane.tableView()->rowFills());
+    fresh.reset();
+    state.ResumeTiming();
+  }
+  state.SetLabel(QStringLiteral("%1 messages").arg(state.range(0)).toStdString());
+}
+BENCHMARK(BM_OpenConversationCold)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // The cost of page k alone, after the k-1 before it (the 2 s paging guard runs on a manual
 // scheduler, moved on between pages).

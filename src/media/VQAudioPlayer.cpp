@@ -42,7 +42,6 @@ VQAudioPlayer::VQAudioPlayer(QWidget* parent, const QRect& frame, bool isLeft, Q
 VQAudioPlayer::~VQAudioPlayer() {
   qInfo().noquote() << "VQAudioPlayer.dealloc";
   VQNotificationCenter::defaultCenter().removeObserver(this);
-  if (download_) VQServer::current().stopConnection(this);
   stopAnimation();
   if (clip_) {
     clip_->setOnFinished(nullptr);
@@ -250,12 +249,17 @@ void VQAudioPlayer::downloadFile(const QString& address) {
     return;
   }
   state_ = State::Downloading;
+  // Silent either way: a failed download shows the failed state.
+  download_->then([this](const VQApiAnswer& a) {
+    if (a.succeeded())
+      downloaded(a.request->downloadFile());
+    else
+      downloadFailed();
+  });
 }
 
-void VQAudioPlayer::didServerResultSucces(VQConnection* task, const QJsonObject*, const QJsonArray*) {
-  if (!download_ || task != download_.get()) return;
+void VQAudioPlayer::downloaded(const QString& saved) {
   download_.reset();
-  const QString saved = task->downloadFile();
   const QFileInfo info(saved);
   if (saved.isEmpty() || !info.isFile() || info.size() > kMaxDownloadBytes) {
     if (!saved.isEmpty()) QFile::remove(saved);
@@ -267,16 +271,6 @@ void VQAudioPlayer::didServerResultSucces(VQConnection* task, const QJsonObject*
   audioFile_ = saved;
   open();
   play();
-}
-
-int VQAudioPlayer::didServerResultFailed(VQConnection* task, const QJsonObject*) {
-  if (download_ && task == download_.get()) downloadFailed();
-  return 0;
-}
-
-int VQAudioPlayer::didServerConnectError(VQConnection* task, const VQConnection::Error&) {
-  if (download_ && task == download_.get()) downloadFailed();
-  return 0;
 }
 
 void VQAudioPlayer::downloadFailed() {

@@ -96,11 +96,6 @@ class VQAudioPlayer : public QObject, public VQServerResult {
   QLabel* timeLenView() const { return timeLenView_; }
   QWidget* pgBGView() const { return pgBGView_; }
 
-  // VQServerResult, for its own downloads: no alert on failure.
-  void didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray* array) override;
-  int didServerResultFailed(VQConnection* task, const QJsonObject* dict) override;
-  int didServerConnectError(VQConnection* task, const VQConnection::Error& error) override;
-
  signals:
   void didAudioOpen(VQAudioPlayer* player);
   void didAudioPlayBegin(VQAudioPlayer* player);
@@ -115,6 +110,7 @@ class VQAudioPlayer : public QObject, public VQServerResult {
   void buildSurface();
   void layout();
   void downloadFile(const QString& address);
+  void downloaded(const QString& saved);
   void downloadFailed();
   void noOutput();
   void beginSteps();

@@ -52,6 +52,34 @@ QNetworkAccessManager& VQConnection::sharedHttpSessionManager() {
   return *manager;
 }
 
+void VQConnection::then(Continuation done, FailureAlert failure, NetworkAlert network) {
+  continuation_ = std::move(done);
+  failureAlert_ = failure;
+  networkAlert_ = network;
+}
+
+void VQConnection::expect(const std::shared_ptr<VQConnection>& request, std::function<void(const QJsonObject*)> done,
+                          std::function<void()> failed) {
+  if (!request) return;
+  request->then([done = std::move(done), failed = std::move(failed)](const VQApiAnswer& a) {
+    if (a.succeeded()) {
+      if (done) done(a.dict);
+    } else if (failed) {
+      failed();
+    }
+  }, FailureAlert::Shown, NetworkAlert::Shown);
+}
+
+bool VQConnection::answer(const VQApiAnswer& answer) {
+  if (!continuation_) return false;
+  // Taken out first: the continuation may drop the last reference to this request.
+  const Continuation done = std::move(continuation_);
+  continuation_ = nullptr;
+  const auto keep = weak_from_this().lock();
+  done(answer);
+  return true;
+}
+
 void VQConnection::setPostValue(const QVariant& value, const QString& key) {
   if (!value.isValid() || value.isNull()) return;
   QString text = VQValueReader::textValue(QJsonValue::fromVariant(value));
@@ -364,6 +392,7 @@ void VQConnection::failLater(const Error& error, Kind kind) {
 }
 
 void VQConnection::stop() {
+  continuation_ = nullptr;
   failPending_ = false;
   cancelTimeout();
   if (QNetworkReply* reply = reply_.data()) {

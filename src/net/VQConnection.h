@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -19,6 +20,9 @@
 #include "VQScheduler.h"
 
 class VQConnectionDelegate;
+class QJsonArray;
+class QJsonObject;
+struct VQApiAnswer;
 
 class VQConnection : public QObject, public std::enable_shared_from_this<VQConnection> {
   Q_OBJECT
@@ -50,9 +54,34 @@ class VQConnection : public QObject, public std::enable_shared_from_this<VQConne
   // The request's action: the API path ("user/login"), or a media file's whole address.
   const QString& action() const { return action_; }
   void setAction(const QString& action) { action_ = action; }
-  // The receiver of the result (weak).
+  // The receiver of the result (weak). The request belongs to it: it is stopped when the receiver
+  // is destroyed (receiverKey() stays the receiver's address for that, while toView() is cleared).
   QObject* toView() const { return toView_.data(); }
-  void setToView(QObject* view) { toView_ = view; }
+  void setToView(QObject* view) {
+    toView_ = view;
+    receiverKey_ = view;
+  }
+  const QObject* receiverKey() const { return receiverKey_; }
+
+  // The request's own continuation: what it was made for (the conversation, row, member or upload)
+  // is captured in it, and its answer goes there alone, never to the receiver's VQServerResult
+  // callbacks. Set right after the endpoint made the request (answers arrive from the event loop).
+  // A failed answer shows the standard alert only with FailureAlert::Shown; a transport failure
+  // shows the network alert only with NetworkAlert::Shown.
+  enum class FailureAlert { Silent, Shown };
+  enum class NetworkAlert { Silent, Shown };
+  using Continuation = std::function<void(const VQApiAnswer& answer)>;
+  void then(Continuation done, FailureAlert failure = FailureAlert::Silent, NetworkAlert network = NetworkAlert::Silent);
+  bool hasContinuation() const { return bool(continuation_); }
+  // The common shape of a continuation: done with the answer's data object (null when none) on
+  // success, failed on a failed answer or a transport failure, both told with their alert.
+  // Nothing happens for a null request.
+  static void expect(const std::shared_ptr<VQConnection>& request, std::function<void(const QJsonObject* dict)> done,
+                     std::function<void()> failed = {});
+  // Runs the continuation once (later answers, if any, find none); returns false without one.
+  bool answer(const VQApiAnswer& answer);
+  FailureAlert failureAlert() const { return failureAlert_; }
+  NetworkAlert networkAlert() const { return networkAlert_; }
   // Where a downloaded voice clip or video was saved.
   const QString& downloadFile() const { return downloadFile_; }
   void setDownloadFile(const QString& path) { downloadFile_ = path; }
@@ -131,6 +160,10 @@ class VQConnection : public QObject, public std::enable_shared_from_this<VQConne
 
   QString action_;
   QPointer<QObject> toView_;
+  const QObject* receiverKey_ = nullptr;
+  Continuation continuation_;
+  FailureAlert failureAlert_ = FailureAlert::Silent;
+  NetworkAlert networkAlert_ = NetworkAlert::Silent;
   QString downloadFile_;
   Error error_;
   QString url_;
@@ -150,4 +183,17 @@ class VQConnection : public QObject, public std::enable_shared_from_this<VQConne
   bool timedOut_ = false;
   bool sent_ = false;
   bool failPending_ = false;
+};
+
+// What came back for a request with a continuation: a successful answer (its data object or
+// list; both null when the data is neither), a failed answer (the parsed answer when it is a JSON
+// object) or a transport failure (error() of the request).
+struct VQApiAnswer {
+  enum class Outcome { Success, Failed, ConnectError };
+  Outcome outcome = Outcome::Success;
+  VQConnection* request = nullptr;
+  const QJsonObject* dict = nullptr;
+  const QJsonArray* array = nullptr;
+
+  bool succeeded() const { return outcome == Outcome::Success; }
 };

@@ -1,4 +1,5 @@
 #include "VQServer.h"
+#include "VQApiPaths.h"
 
 #include "VQFileLayout.h"
 
@@ -90,6 +91,7 @@ std::shared_ptr<VQConnection> VQServer::addTask(const QString& action, const QSt
   task->setDelegate(this);
   task->setAction(action);
   task->setToView(toView);
+  watchReceiver(toView);
   if (VQServerResult* receiver = receiverOf(task.get())) receiver->didServerConnectStart(task.get());
   if (task->isImage() || task->isAudio() || task->isVideo()) task->go();
   arrayConnections_.push_back(task);
@@ -102,10 +104,20 @@ std::shared_ptr<VQConnection> VQServer::requestWithUrl(const QString& action, QO
   return task;
 }
 
+void VQServer::watchReceiver(QObject* toView) {
+  if (!toView || watched_.contains(toView)) return;
+  watched_.insert(toView);
+  // The receiver's address is only compared once it is gone: its requests end with it.
+  connect(toView, &QObject::destroyed, this, [this, toView] {
+    watched_.remove(toView);
+    stopConnection(toView);
+  });
+}
+
 void VQServer::stopConnection(QObject* toView) {
   for (int i = int(arrayConnections_.size()) - 1; i >= 0; --i) {
     const auto task = arrayConnections_[size_t(i)];
-    if (task->toView() != toView) continue;
+    if (task->receiverKey() != toView) continue;
     arrayConnections_.erase(arrayConnections_.begin() + i);
     task->setDelegate(nullptr);
     task->stop();
@@ -165,8 +177,11 @@ void VQServer::requestSuccess(VQConnection* task) {
     const QJsonValue data = answer.value(QStringLiteral("data"));
     const QJsonObject dict = data.toObject();
     const QJsonArray array = data.toArray();
-    if (VQServerResult* receiver = receiverOf(task))
-      receiver->didServerResultSucces(task, data.isObject() ? &dict : nullptr, data.isArray() ? &array : nullptr);
+    const QJsonObject* dictPtr = data.isObject() ? &dict : nullptr;
+    const QJsonArray* arrayPtr = data.isArray() ? &array : nullptr;
+    if (!task->answer({VQApiAnswer::Outcome::Success, task, dictPtr, arrayPtr})) {
+      if (VQServerResult* receiver = receiverOf(task)) receiver->didServerResultSucces(task, dictPtr, arrayPtr);
+    }
   }
   forget(task);
 }
@@ -175,19 +190,29 @@ void VQServer::doError(VQConnection* task, const QJsonObject* dict, const QStrin
                        const QString& errorMsg) {
   Q_UNUSED(resultMsg);
   bool show = true;
-  if (VQServerResult* receiver = receiverOf(task)) show = receiver->didServerResultFailed(task, dict) != 0;
-  if (task->action() == QLatin1String("user/outtime")) show = false;
+  if (task->hasContinuation()) {
+    show = task->failureAlert() == VQConnection::FailureAlert::Shown;
+    task->answer({VQApiAnswer::Outcome::Failed, task, dict, nullptr});
+  } else if (VQServerResult* receiver = receiverOf(task)) {
+    show = receiver->didServerResultFailed(task, dict) != 0;
+  }
+  if (task->action() == VQApiPaths::kUserOuttime) show = false;
   if (show) VQAlertService::current().showAlert(errorMsg);
 }
 
 void VQServer::requestError(VQConnection* task) {
   const auto keep = take(task);
   forget(task);
-  if (VQServerResult* receiver = receiverOf(task)) {
-    if (receiver->didServerConnectError(task, task->error()) != 0)
-      VQAlertService::current().showAlert(VQConstant::L(QStringLiteral("VQServer_ErrorNetwork")) +
-                                          task->error().description);
+  bool show = false;
+  if (task->hasContinuation()) {
+    show = task->networkAlert() == VQConnection::NetworkAlert::Shown;
+    task->answer({VQApiAnswer::Outcome::ConnectError, task, nullptr, nullptr});
+  } else if (VQServerResult* receiver = receiverOf(task)) {
+    show = receiver->didServerConnectError(task, task->error()) != 0;
   }
+  if (show)
+    VQAlertService::current().showAlert(VQConstant::L(QStringLiteral("VQServer_ErrorNetwork")) +
+                                        task->error().description);
 }
 
 void VQServer::doSaveImage(VQConnection* task) {
@@ -213,7 +238,9 @@ void VQServer::doSaveVideoAudio(VQConnection* task) {
   if (path.isNull() || !writeAtomically(path, task->responseBytes())) {
     qInfo().noquote() << "文件写入失败";
   } else {
-    if (VQServerResult* receiver = receiverOf(task)) receiver->didServerResultSucces(task, nullptr, nullptr);
+    if (!task->answer({VQApiAnswer::Outcome::Success, task, nullptr, nullptr})) {
+      if (VQServerResult* receiver = receiverOf(task)) receiver->didServerResultSucces(task, nullptr, nullptr);
+    }
     VQNotificationCenter::defaultCenter().post(VQNote::audiaoDownloadFinished, keep);
   }
   forget(task);

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "VQApiPaths.h"
 #include "VQConnection.h"
 #include "VQConnectionDelegate.h"
 #include "VQUserObject.h"
@@ -30,8 +32,8 @@ class VQServer : public QObject, public VQConnectionDelegate {
   Q_OBJECT
  public:
   // The two paths that go to the upload server.
-  static inline const QString kUploadServlet = QStringLiteral("upload/UploadServlet");
-  static inline const QString kUploadAvatarServlet = QStringLiteral("upload/UploadAvatarServlet");
+  static inline const QString kUploadServlet = VQApiPaths::kUploadServlet;
+  static inline const QString kUploadAvatarServlet = VQApiPaths::kUploadAvatarServlet;
 
   VQServer();
   ~VQServer() override;
@@ -49,7 +51,7 @@ class VQServer : public QObject, public VQConnectionDelegate {
   // A request without query or fields, sent at once (media addresses only once).
   std::shared_ptr<VQConnection> requestWithUrl(const QString& action, QObject* toView);
   // Stops and forgets every request of that receiver; nothing of them reaches it afterwards.
-  // Requests of other receivers go on.
+  // Requests of other receivers go on. A receiver's destruction does this by itself.
   void stopConnection(QObject* toView);
   const std::vector<std::shared_ptr<VQConnection>>& arrayConnections() const { return arrayConnections_; }
 
@@ -74,8 +76,14 @@ class VQServer : public QObject, public VQConnectionDelegate {
   void doSaveVideoAudio(VQConnection* task);
 
   // --- Endpoints ---
-  // Each makes its request, adds its fields and sends it; the receiver tells answers apart by the
-  // request's action, the path alone. A null id of a guarded method sends nothing (null result).
+  // A new request: its path goes into VQApiPaths.h, its endpoint here builds it from that path
+  // (tokenTask or addTask, then the fields, then send), and the caller hands the returned request
+  // its continuation with what it is for captured:
+  //   VQConnection::expect(server.getRoom(id, this), [this, id](const QJsonObject* d) { ... });
+  // The caller passes itself as receiver, so the request ends when the caller goes.
+  // Each makes its request, adds its fields and sends it. The answer goes to the request's own
+  // continuation when the caller gave it one (VQConnection::then), else to the receiver's
+  // VQServerResult callbacks. A null id of a guarded method sends nothing (null result).
   // "access_token" goes with every one but "config", "user/login" and the uploads.
   static constexpr int kPageSize = 12;
 
@@ -181,10 +189,12 @@ class VQServer : public QObject, public VQConnectionDelegate {
   // The four friend actions send the other user's id as "toUserId".
   std::shared_ptr<VQConnection> friendAction(const QString& path, const QString& userId, QObject* toView);
   std::shared_ptr<VQConnection> take(VQConnection* task);
+  void watchReceiver(QObject* toView);
   void forget(VQConnection* task);
   void secretArrived();
 
   std::vector<std::shared_ptr<VQConnection>> arrayConnections_;
+  QSet<const QObject*> watched_;
   VQUserPtr myself_;
   QString access_token_;
   struct SavedSessionWaiter {

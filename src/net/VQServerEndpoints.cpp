@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "VQApiPaths.h"
 #include "VQNumber.h"
 #include "VQServer.h"
 #include "roomData.h"
@@ -29,18 +30,18 @@ std::shared_ptr<VQConnection> VQServer::send(const std::shared_ptr<VQConnection>
 }
 
 std::shared_ptr<VQConnection> VQServer::getSetting(QObject* toView) {
-  return send(addTask(QStringLiteral("config"), QString(), toView));
+  return send(addTask(VQApiPaths::kConfig, QString(), toView));
 }
 
 std::shared_ptr<VQConnection> VQServer::getUser(const QString& userId, QObject* toView) {
   if (userId.isNull()) return nullptr;
-  auto task = tokenTask(QStringLiteral("user/get"), QString(), toView);
+  auto task = tokenTask(VQApiPaths::kUserGet, QString(), toView);
   task->setPostValue(userId, QStringLiteral("userId"));
   return send(task);
 }
 
 std::shared_ptr<VQConnection> VQServer::updateUser(const VQUserObject& user, QObject* toView) {
-  auto task = tokenTask(QStringLiteral("user/update"), QString(), toView);
+  auto task = tokenTask(VQApiPaths::kUserUpdate, QString(), toView);
   task->setPostValue(user.userType, QStringLiteral("userType"));
   task->setPostValue(user.userNickname, QStringLiteral("nickname"));
   task->setPostValue(user.userDescription, QStringLiteral("description"));
@@ -54,14 +55,14 @@ std::shared_ptr<VQConnection> VQServer::updateUser(const VQUserObject& user, QOb
 }
 
 std::shared_ptr<VQConnection> VQServer::getFriendSettings(const QString& userId, QObject* toView) {
-  auto task = tokenTask(QStringLiteral("user/settings"), QString(), toView);
+  auto task = tokenTask(VQApiPaths::kUserSettings, QString(), toView);
   task->setPostValue(userId, QStringLiteral("userId"));
   return send(task);
 }
 
 std::shared_ptr<VQConnection> VQServer::changeFriendSetting(const QVariant& friendsVerify, const QVariant& allowAtt,
                                                             const QVariant& allowGreet, QObject* toView) {
-  auto task = tokenTask(QStringLiteral("user/settings/update"), QString(), toView);
+  auto task = tokenTask(VQApiPaths::kUserSettingsUpdate, QString(), toView);
   task->setPostValue(friendsVerify, QStringLiteral("friendsVerify"));
   task->setPostValue(allowAtt, QStringLiteral("allowAtt"));
   task->setPostValue(allowGreet, QStringLiteral("allowGreet"));
@@ -69,7 +70,7 @@ std::shared_ptr<VQConnection> VQServer::changeFriendSetting(const QVariant& frie
 }
 
 std::shared_ptr<VQConnection> VQServer::listAttention(int page, const QString& userId, QObject* toView) {
-  auto task = tokenTask(QStringLiteral("friends/attention/list"), pageQuery("?pageIndex=%d&pageSize=%d", page, kPageSize),
+  auto task = tokenTask(VQApiPaths::kFriendsAttentionList, pageQuery("?pageIndex=%d&pageSize=%d", page, kPageSize),
                         toView);
   task->setPostValue(userId, QStringLiteral("userId"));
   return send(task);
@@ -83,21 +84,21 @@ std::shared_ptr<VQConnection> VQServer::friendAction(const QString& path, const 
 }
 
 std::shared_ptr<VQConnection> VQServer::addAttention(const QString& userId, QObject* toView) {
-  return friendAction(QStringLiteral("friends/attention/add"), userId, toView);
+  return friendAction(VQApiPaths::kFriendsAttentionAdd, userId, toView);
 }
 std::shared_ptr<VQConnection> VQServer::delFriend(const QString& userId, QObject* toView) {
-  return friendAction(QStringLiteral("friends/delete"), userId, toView);
+  return friendAction(VQApiPaths::kFriendsDelete, userId, toView);
 }
 std::shared_ptr<VQConnection> VQServer::addBlacklist(const QString& userId, QObject* toView) {
-  return friendAction(QStringLiteral("friends/blacklist/add"), userId, toView);
+  return friendAction(VQApiPaths::kFriendsBlacklistAdd, userId, toView);
 }
 std::shared_ptr<VQConnection> VQServer::delBlacklist(const QString& userId, QObject* toView) {
-  return friendAction(QStringLiteral("friends/blacklist/delete"), userId, toView);
+  return friendAction(VQApiPaths::kFriendsBlacklistDelete, userId, toView);
 }
 
 std::shared_ptr<VQConnection> VQServer::nearbyUser(const searchData* criteria, bool nearOnly, double lat, double lng,
                                                    int page, QObject* toView) {
-  auto task = tokenTask(QStringLiteral("nearby/user"), pageQuery("?pageSize=%d&pageIndex=%d", kPageSize, page), toView);
+  auto task = tokenTask(VQApiPaths::kNearbyUser, pageQuery("?pageSize=%d&pageIndex=%d", kPageSize, page), toView);
   if (criteria) {
     task->setPostValue(criteria->name, QStringLiteral("nickname"));
     task->setPostValue(criteria->minAge, QStringLiteral("minAge"));
@@ -113,23 +114,23 @@ std::shared_ptr<VQConnection> VQServer::nearbyUser(const searchData* criteria, b
 }
 
 std::shared_ptr<VQConnection> VQServer::listRoom(int page, QObject* toView) {
-  return send(tokenTask(QStringLiteral("room/list"), pageQuery("?pageSize=%d&pageIndex=%d", kPageSize, page), toView));
+  return send(tokenTask(VQApiPaths::kRoomList, pageQuery("?pageSize=%d&pageIndex=%d", kPageSize, page), toView));
 }
 
 std::shared_ptr<VQConnection> VQServer::listHisRoom(int page, int pageSize, QObject* toView) {
-  auto task = tokenTask(QStringLiteral("room/list/his"), pageQuery("?pageSize=%d&pageIndex=%d", pageSize, page), toView);
+  auto task = tokenTask(VQApiPaths::kRoomListHis, pageQuery("?pageSize=%d&pageIndex=%d", pageSize, page), toView);
   task->setPostValue(0, QStringLiteral("type"));
   return send(task);
 }
 
 std::shared_ptr<VQConnection> VQServer::getRoom(const QString& roomId, QObject* toView) {
-  auto task = tokenTask(QStringLiteral("room/get"), QString(), toView);
+  auto task = tokenTask(VQApiPaths::kRoomGet, QString(), toView);
   task->setPostValue(roomId, QStringLiteral("roomId"));
   return send(task);
 }
 
 std::shared_ptr<VQConnection> VQServer::addRoom(const roomData& room, bool isPublic, QObject* toView) {
-  auto task = tokenTask(QStringLiteral("room/add"), QString(), toView);
+  auto task = tokenTask(VQApiPaths::kRoomAdd, QString(), toView);
   task->setPostValue(room.roomJid, QStringLiteral("jid"));
   task->setPostValue(room.name, QStringLiteral("name"));
   task->setPostValue(room.desc, QStringLiteral("desc"));
@@ -145,28 +146,28 @@ std::shared_ptr<VQConnection> VQServer::addRoom(const roomData& room, bool isPub
 }
 
 std::shared_ptr<VQConnection> VQServer::updateRoom(const roomData& room, QObject* toView) {
-  auto task = tokenTask(QStringLiteral("room/update"), QString(), toView);
+  auto task = tokenTask(VQApiPaths::kRoomUpdate, QString(), toView);
   task->setPostValue(room.roomId, QStringLiteral("roomId"));
   task->setPostValue(room.name, QStringLiteral("roomName"));
   return send(task);
 }
 
 std::shared_ptr<VQConnection> VQServer::updateRoomNotify(const roomData& room, QObject* toView) {
-  auto task = tokenTask(QStringLiteral("room/update"), QString(), toView);
+  auto task = tokenTask(VQApiPaths::kRoomUpdate, QString(), toView);
   task->setPostValue(room.roomId, QStringLiteral("roomId"));
   task->setPostValue(room.note, QStringLiteral("notice"));
   return send(task);
 }
 
 std::shared_ptr<VQConnection> VQServer::delRoom(const QString& roomId, QObject* toView) {
-  auto task = tokenTask(QStringLiteral("room/delete"), QString(), toView);
+  auto task = tokenTask(VQApiPaths::kRoomDelete, QString(), toView);
   task->setPostValue(roomId, QStringLiteral("roomId"));
   return send(task);
 }
 
 std::shared_ptr<VQConnection> VQServer::addRoomMember(const QString& roomId, const QString& userId,
                                                       const QString& nickName, QObject* toView) {
-  auto task = tokenTask(QStringLiteral("room/member/update"), QString(), toView);
+  auto task = tokenTask(VQApiPaths::kRoomMemberUpdate, QString(), toView);
   task->setPostValue(roomId, QStringLiteral("roomId"));
   task->setPostValue(userId, QStringLiteral("userId"));
   task->setPostValue(nickName, QStringLiteral("nickname"));
@@ -176,7 +177,7 @@ std::shared_ptr<VQConnection> VQServer::addRoomMember(const QString& roomId, con
 std::shared_ptr<VQConnection> VQServer::addRoomMember(const QString& roomId, const QStringList& userArray,
                                                       QObject* toView) {
   if (userArray.isEmpty()) return nullptr;
-  auto task = tokenTask(QStringLiteral("room/member/update"), QString(), toView);
+  auto task = tokenTask(VQApiPaths::kRoomMemberUpdate, QString(), toView);
   task->setPostValue(roomId, QStringLiteral("roomId"));
   task->setPostValue(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(userArray)).toJson(QJsonDocument::Compact)),
                      QStringLiteral("text"));
@@ -184,14 +185,14 @@ std::shared_ptr<VQConnection> VQServer::addRoomMember(const QString& roomId, con
 }
 
 std::shared_ptr<VQConnection> VQServer::delRoomMember(const QString& roomId, qint64 userId, QObject* toView) {
-  auto task = tokenTask(QStringLiteral("room/member/delete"), QString(), toView);
+  auto task = tokenTask(VQApiPaths::kRoomMemberDelete, QString(), toView);
   task->setPostValue(roomId, QStringLiteral("roomId"));
   task->setPostValue(userId, QStringLiteral("userId"));
   return send(task);
 }
 
 std::shared_ptr<VQConnection> VQServer::getRoomMember(const QString& roomId, qint64 userId, QObject* toView) {
-  auto task = tokenTask(QStringLiteral("room/member/get"), QString(), toView);
+  auto task = tokenTask(VQApiPaths::kRoomMemberGet, QString(), toView);
   task->setPostValue(roomId, QStringLiteral("roomId"));
   task->setPostValue(userId, QStringLiteral("userId"));
   return send(task);

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include "VQApiPaths.h"
 #include "VQClock.h"
 #include "VQConstant.h"
 #include "VQCredentialStore.h"
@@ -123,7 +124,7 @@ void VQServer::startSession() {
 }
 
 std::shared_ptr<VQConnection> VQServer::login(const VQUserPtr& user, QObject* toView) {
-  auto task = addTask(QStringLiteral("user/login"), QString(), toView);
+  auto task = addTask(VQApiPaths::kUserLogin, QString(), toView);
   task->setPostValue(md5(user->telephone), QStringLiteral("telephone"));
   if (user->areaCode.isEmpty()) user->areaCode = QStringLiteral("86");
   task->setPostValue(user->areaCode, QStringLiteral("areaCode"));

@@ -1,4 +1,5 @@
 #include "VQXMPP.h"
+#include "VQApiPaths.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -383,7 +384,7 @@ void VQXMPP::addSomeBody(const QString& userId) {
 QString VQXMPP::applicationDocumentsDirectory() { return VQPaths::documents(); }
 
 void VQXMPP::didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
-  if (task && task->action() == QLatin1String("tigase/deleteMsg")) {
+  if (task && task->action() == VQApiPaths::kTigaseDeleteMsg) {
     qInfo("tigase/deleteMsg succeeded");
     return;
   }

@@ -148,20 +148,23 @@ TEST_F(ServerCore, FailureAlertMatrixByReceiver) {
   EXPECT_EQ(outtime.failures.size(), 1u);  // asked, then silenced whatever it said
 }
 
-TEST_F(ServerCore, ReceiverGoneBeforeTheAnswerGetsNoCallButTheAlertShows) {
-  api.script("room/get", FakeApiScript::envelope(0, "refused"));
+TEST_F(ServerCore, AReceiverThatGoesTakesItsRequestsWithItAndItsAnswerShowsNoAlert) {
   auto receiver = std::make_unique<RecordingReceiver>();
+  RecordingReceiver stays;
   api.script("room/get", [] {
     FakeApiScript s = FakeApiScript::envelope(0, "refused");
     s.delayMs = -1;
     return s;
   }());
   server.addTask("room/get", QString(), receiver.get())->go();
-  ASSERT_TRUE(waitFor([&] { return api.heldCount() == 1; }));
+  server.addTask("room/get", QString(), &stays)->go();
+  ASSERT_TRUE(waitFor([&] { return api.heldCount() == 2; }));
   receiver.reset();
+  ASSERT_EQ(server.arrayConnections().size(), 1u) << "no hand-written stop: the destruction ended it";
+  EXPECT_EQ(server.arrayConnections()[0]->toView(), &stays);
   api.releaseHeld();
   ASSERT_TRUE(waitFor([&] { return server.arrayConnections().empty(); }));
-  EXPECT_EQ(alerts.texts(), QStringList{"refused"});
+  EXPECT_EQ(alerts.texts(), QStringList{"refused"}) << "only the remaining receiver's answer came";
 }
 
 TEST_F(ServerCore, TransportFailureShowsTheNetworkAlertOnlyWhenTheReceiverAsks) {

@@ -97,8 +97,10 @@ TEST_F(SendingTest, PeersReceiptDeliversOnceAndCopiesToTheOwnBareAddress) {
   ASSERT_TRUE(watcher);
   auto m = storedText(QStringLiteral("delivered?"));
   session().sendMessage(m, QString());
+  EXPECT_TRUE(session().isAwaitingReceipt(m->messageId())) << "it resends by itself until the receipt";
 
   ASSERT_TRUE(waitFor([&] { return m->isSend() == VQSendState::kDelivered; }));
+  EXPECT_FALSE(session().isAwaitingReceipt(m->messageId()));
   EXPECT_EQ(storedIsSend(m->messageId()), VQSendState::kDelivered);
   EXPECT_EQ(spy.names(), (QStringList{VQNote::xmppReceiptNotifaction, VQNote::xmppMyLastSendNotifaction}));
   EXPECT_EQ(spy.objects<VQMessagePtr>(VQNote::xmppReceiptNotifaction).front(), m);

@@ -55,8 +55,8 @@ void VQChatViewController::onChatAudio(const VQMessagePtr& record) { onChatCall(
 void VQChatViewController::onChatVideo(const VQMessagePtr& record) { onChatCall(record, true); }
 
 void VQChatViewController::onChatCall(const VQMessagePtr& record, bool video) {
-  if (!userObj_ || sendMsgCheck()) return;
-  if (!roomJid_.isNull() || (record && !record->objectId().isEmpty())) {
+  if (!conversation_ || sendMsgCheck()) return;
+  if (!roomJid().isNull() || (record && !record->objectId().isEmpty())) {
     video ? onGroupVideoMeeting(record) : onGroupAudioMeeting(record);
     return;
   }
@@ -72,7 +72,7 @@ void VQChatViewController::onGroupAudioMeeting(const VQMessagePtr& record) { onG
 void VQChatViewController::onGroupVideoMeeting(const VQMessagePtr& record) { onGroupMeeting(record, false); }
 
 void VQChatViewController::onGroupMeeting(const VQMessagePtr& record, bool audio) {
-  const QString number = record ? record->fileName() : (audio ? audioMeetingNo_ : videoMeetingNo_);
+  const QString number = record ? record->fileName() : (audio ? audioMeetingNo() : videoMeetingNo());
   if (number.isEmpty()) {
     VQAlertService::current().showAlert(VQConstant::L(QStringLiteral("VQMeeting_numberNULL")));
     return;
@@ -83,7 +83,7 @@ void VQChatViewController::onGroupMeeting(const VQMessagePtr& record, bool audio
 }
 
 void VQChatViewController::onInvite() {
-  if (roomJid_.isEmpty()) return;
+  if (roomJid().isEmpty()) return;
   if (selectUserVC_) selectUserVC_->deleteLater();
   selectUserVC_ = VQScreenFactory::current().makeSelectUserViewController(nullptr);
   if (!selectUserVC_) return;
@@ -93,23 +93,23 @@ void VQChatViewController::onInvite() {
 }
 
 void VQChatViewController::meetingAddMember(VQUserPickerScreen* picker) {
-  if (!picker || roomJid_.isEmpty()) return;
+  if (!picker || roomJid().isEmpty()) return;
   const int type = isAudioMeeting_ ? VQMessageType::kAudioMeeting : VQMessageType::kVideoMeeting;
   if (VQMeetingObject* meeting = VQMeetingObject::sharedInstance()) {
     for (const VQUserPtr& user : picker->selectArray())
-      if (user) meeting->sendMeetingInvite(user->userId, user->userNickname, roomJid_, meetingNo_, type);
+      if (user) meeting->sendMeetingInvite(user->userId, user->userNickname, roomJid(), meetingNo_, type);
   }
-  const QUrl page = VQMeetingURL::meetingUrl(roomJid_, isAudioMeeting_);
+  const QUrl page = VQMeetingURL::meetingUrl(roomJid(), isAudioMeeting_);
   if (page.isValid())
     VQUrlOpener::current().openUrl(page);
   else
-    qWarning("no meeting page for room %s", qPrintable(roomJid_));
+    qWarning("no meeting page for room %s", qPrintable(roomJid()));
 }
 
 // ---- voice clips ----
 
 void VQChatViewController::selectVoice() {
-  if (!userObj_ || sendMsgCheck()) return;
+  if (!conversation_ || sendMsgCheck()) return;
   if (voiceRecordVC_) voiceRecordVC_->deleteLater();
   voiceRecordVC_ = new VQVoiceRecordViewController;
   voiceRecordVC_->setDelegate(this);
@@ -158,25 +158,27 @@ void VQChatViewController::selectFile() { VQScreenCapture::start(); }
 void VQChatViewController::cardCellClick(const VQNotification& note) {
   const auto msg = note.objectAs<VQMessagePtr>();
   if (!msg || msg->objectId().isEmpty()) return;
+  auto task = VQServer::current().getUser(msg->objectId(), this);
+  if (!task) return;
   isCardCellClick_ = true;
-  cardTask_ = VQServer::current().getUser(msg->objectId(), this);
-  if (!cardTask_) isCardCellClick_ = false;
+  // The card's own lookup: its answer opens that user's profile, never the open peer's state.
+  task->then([this](const VQApiAnswer& answer) { cardUserAnswer(answer); });
 }
 
-bool VQChatViewController::cardUserAnswer(VQConnection* task, const QJsonObject& data) {
-  // Only the card's own lookup: the open peer's profile answer is the pane's.
-  if (!isCardCellClick_ || !task || task != cardTask_.get()) return false;
+void VQChatViewController::cardUserAnswer(const VQApiAnswer& answer) {
   isCardCellClick_ = false;
-  cardTask_.reset();
+  if (!answer.succeeded() || !answer.dict) {
+    wait()->stop();
+    return;
+  }
   auto user = std::make_shared<VQUserObject>();
-  user->getDataFromDict(data);
+  user->getDataFromDict(*answer.dict);
   userInfoVC_ = VQScreenFactory::current().makeUserInfoViewController(nullptr);
   if (userInfoVC_) {
     VQOverlayHost::cover(mainView(), userInfoVC_->view());
     userInfoVC_->setUser(user);
   }
   wait()->stop();
-  return true;
 }
 
 QUrl VQChatViewController::fileUrlToOpen(const QString& content) {
@@ -205,7 +207,7 @@ void VQChatViewController::onDidImage(const VQNotification& note) {
   if (clicked->isReadDel().value_or(false)) {
     if (allowed(*clicked)) items.push_back(ZRQuickLookItem::withPath(clicked->content()));
   } else {
-    const QString conversation = !roomJid_.isEmpty() ? roomJid_ : peer();
+    const QString conversation = !roomJid().isEmpty() ? roomJid() : peer();
     bool found = false;
     for (const VQMessagePtr& m : VQMessageObject::sharedInstance()->fetchImageMessageListWithUser(conversation)) {
       if (!m || m->isReadDel().value_or(false) || !allowed(*m)) continue;

@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -26,7 +27,11 @@ VQChatTranscript::~VQChatTranscript() = default;
 
 void VQChatTranscript::setMessages(const std::vector<VQMessagePtr>* messages) {
   messages_ = messages;
-  reloadData();
+  // No rows until the owner tells of them (reloadData, reloadDataAtEnd).
+  for (VQBaseChatCell* view : shown_) recycle(view);
+  shown_.clear();
+  offsets_.assign(1, 0);
+  updateScrollBar();
 }
 
 int VQChatTranscript::heightOf(int row) {
@@ -53,6 +58,18 @@ void VQChatTranscript::reloadData() {
   readRows(0);
   updateScrollBar();
   layoutRows(true);
+}
+
+void VQChatTranscript::reloadDataAtEnd() {
+  readRows(0);
+  updateScrollBar();
+  {
+    // The scroll itself lays nothing out: the one layout below does, at the end.
+    const QSignalBlocker still(verticalScrollBar());
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+  }
+  layoutRows(true);
+  emit boundsChanged();
 }
 
 void VQChatTranscript::reloadHeights() {
@@ -141,6 +158,7 @@ void VQChatTranscript::recycle(VQBaseChatCell* view) {
 
 void VQChatTranscript::fill(VQBaseChatCell* view, int row) {
   const VQMessagePtr& m = (*messages_)[size_t(row)];
+  ++filled_;
   if (willDisplay_) willDisplay_(row, m);
   view->setGeometry(rectOfRow(row));
   VQChatRows::fill(view, delegate_, row, m);

@@ -32,7 +32,8 @@ class VQChatTranscript : public QAbstractScrollArea {
   explicit VQChatTranscript(QWidget* parent = nullptr);
   ~VQChatTranscript() override;
 
-  // The messages shown, oldest first (not owned; the owner tells of every change).
+  // The messages shown, oldest first (not owned; the owner tells of every change, starting with
+  // a reload: until then no row is shown).
   void setMessages(const std::vector<VQMessagePtr>* messages);
   // The rows' cellDelegate.
   void setRowDelegate(QObject* delegate) { delegate_ = delegate; }
@@ -42,6 +43,8 @@ class VQChatTranscript : public QAbstractScrollArea {
   // Reads every row again (heights from the cache while the width stays) and refills the rows in
   // view.
   void reloadData();
+  // The same, standing at the end: the rows are laid out once, for the last rows only.
+  void reloadDataAtEnd();
   // Forgets the cached heights and reads them for the current width. A resize does this by itself
   // when the width moved by more than kWidthSlack since the heights were read.
   void reloadHeights();
@@ -59,8 +62,10 @@ class VQChatTranscript : public QAbstractScrollArea {
   int rowAt(int y) const;           // viewport coordinates; -1 outside the rows
   QRect rectOfRow(int row) const;   // viewport coordinates
   VQBaseChatCell* viewAtRow(int row) const { return shown_.value(row); }
+  QList<int> rowsInView() const { return shown_.keys(); }
   int rowViewCount() const;         // row widgets alive (in view and pooled)
   int heightComputations() const { return computed_; }
+  int rowFills() const { return filled_; }  // rows filled for display so far
   int heightsWidth() const { return heightsWidth_; }
 
  signals:
@@ -91,6 +96,7 @@ class VQChatTranscript : public QAbstractScrollArea {
   QHash<QString, int> heights_;
   int heightsWidth_ = -1;
   int computed_ = 0;
+  int filled_ = 0;
   QHash<int, VQBaseChatCell*> shown_;
   std::map<VQChatRows::Kind, std::vector<VQBaseChatCell*>> pool_;
 };

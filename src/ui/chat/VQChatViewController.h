@@ -4,13 +4,15 @@
 // area and a placeholder that covers the pane while no conversation is shown. One pane shows
 // every conversation opened while it lives.
 //
-// "Shown now" (current_chat_userId) is the open conversation's id while the transcript is shown;
-// it is cleared when the pane goes, shows its placeholder, or its conversation is deleted. The
+// "Shown now" (current_chat_userId) is the open conversation's id while it is shown; it is
+// cleared when the pane goes, shows its placeholder, is covered, or its conversation is deleted. The
 // last opened conversation (lastOpenedChatUserId) is set on every opening and never cleared here.
 //
-// Live updates find rows by message id and take the send state, read state and read count from
-// the notification's message, so an object loaded again from the store shows what the session
-// knows. Read notices of displayed rows go out once per message (VQChatReadNotice).
+// What the open conversation holds and does (its messages and pages, the peer's state, the send
+// checks, the uploads, the read state) is its VQConversation, which the pane renders: rows follow
+// the model's signals keyed by message id, refusals become the alerts. The model is shown (and
+// sends read notices of displayed rows) only while the pane is visible, shows its transcript and
+// no other screen covers it. A model outlives the pane while its uploads fly.
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -22,6 +24,7 @@
 
 #include "FaceViewControllerDelegate.h"
 #include "VQBaseViewController.h"
+#include "VQConversation.h"
 #include "VQMessageObject.h"
 #include "VQMsgAndUserObject.h"
 #include "VQServerResult.h"
@@ -33,6 +36,7 @@
 #include "WNChatInputViewDelegate.h"
 
 class VQChatTranscript;
+class VQCoverWatch;
 class VQVoiceRecorder;
 class WNChatInputView;
 class QTextEdit;
@@ -67,32 +71,36 @@ class VQChatViewController : public VQBaseViewController,
   QPushButton* videoBtn() const;
 
   // ---- the open conversation ----
+  // The model of the open conversation; null before the first opening.
+  VQConversation* conversation() const { return conversation_.get(); }
   const VQMsgAndUserPtr& userObj() const { return userObj_; }
-  const QString& roomJid() const { return roomJid_; }  // the room row's userId; null one-to-one
-  const std::vector<VQMessagePtr>& array() const { return array_; }
-  int page() const { return page_; }
-  bool isLoading() const { return isLoading_; }
+  const QString& roomJid() const;  // the room row's userId; null one-to-one
+  const std::vector<VQMessagePtr>& array() const;
+  int page() const { return conversation_ ? conversation_->page() : 0; }
+  bool isLoading() const { return conversation_ && conversation_->isLoading(); }
   double oldWidth() const { return oldWidth_; }
-  bool onlinestate() const { return onlinestate_; }
-  double disableSay() const { return disableSay_; }
-  std::optional<int> groupStatus() const { return groupStatus_; }
-  int isBeenBlack() const { return isBeenBlack_; }
-  int friendStatus() const { return friendStatus_; }
+  bool onlinestate() const { return conversation_ && conversation_->onlinestate(); }
+  double disableSay() const { return conversation_ ? conversation_->disableSay() : 0; }
+  std::optional<int> groupStatus() const { return conversation_ ? conversation_->groupStatus() : std::nullopt; }
+  int isBeenBlack() const { return conversation_ ? conversation_->isBeenBlack() : 0; }
+  int friendStatus() const { return conversation_ ? conversation_->friendStatus() : 0; }
   // Null when the room answer named no meeting (missing, null, empty or 0).
-  const QString& audioMeetingNo() const { return audioMeetingNo_; }
-  const QString& videoMeetingNo() const { return videoMeetingNo_; }
+  const QString& audioMeetingNo() const;
+  const QString& videoMeetingNo() const;
   bool isPlaceholderShown() const;
 
   // ---- notification handlers ----
   void messageCellActionNotif(const VQNotification& note);
+  void resendMsgNotif(const VQNotification& note);
+  void isHideChatVCNotif(const VQNotification& note);
+  // The session's notifications reach the open conversation's model, which hears them itself
+  // (and keeps hearing them while no pane shows it); these hand one to it.
   void newMsgCome(const VQNotification& note);
   void newReceipt(const VQNotification& note);
   void onSendTimeout(const VQNotification& note);
-  void resendMsgNotif(const VQNotification& note);
   void showMsg(const VQNotification& note);
   void readTypeMsgReceipt(const VQNotification& note);
   void readTypeMsgCome(const VQNotification& note);
-  void isHideChatVCNotif(const VQNotification& note);
   void onReceiveRoomRemind(const VQNotification& note);
 
   // ---- transcript ----
@@ -132,8 +140,8 @@ class VQChatViewController : public VQBaseViewController,
   // A recorded clip (an AMR file of timeLen seconds): stored and shown at once under its file name
   // and uploaded; sent when the answer gives its address.
   VQMessagePtr sendVoice(const QString& amrPath, qint64 timeLen);
-  // The uploads in flight: the request, the message it is for and its upload key.
-  int uploadsInFlight() const { return int(uploads_.size()); }
+  // The open conversation's uploads in flight.
+  int uploadsInFlight() const { return conversation_ ? conversation_->uploadsInFlight() : 0; }
 
   // ---- calls, meetings, voice clips, screen capture and row clicks (VQChatActions.cpp) ----
   // The call buttons: a one-to-one call through the outgoing panel, or in a room the group
@@ -185,11 +193,6 @@ class VQChatViewController : public VQBaseViewController,
   void dragInInputView() override;
   void dragOutInputView() override;
 
-  // VQServerResult
-  void didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray* array) override;
-  int didServerResultFailed(VQConnection* task, const QJsonObject* dict) override;
-  int didServerConnectError(VQConnection* task, const VQConnection::Error& error) override;
-
  protected:
   void viewDidLoad() override;
   void resizeEvent(QResizeEvent* event) override;
@@ -201,57 +204,34 @@ class VQChatViewController : public VQBaseViewController,
   void layoutPane();
   void showPlaceholder(bool shown);
   void setHeaderText(const QString& text);
-  // The row of the message with that id, searching from the end (or the start); -1 when none.
-  int rowOfMessage(const QString& messageId, bool fromEnd) const;
-  void takeSendState(const VQMessagePtr& from);
-  bool isOpenRoomMember(const VQMessageObject& msg) const;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // A new own message of the open conversation, not stored yet.
-  VQMessagePtr outgoing(int type) const;
-  // Hands a message to the session; peers get the attachment's base name, never a local path.
-  void sendToSession(const VQMessagePtr& msg);
-  void upload(const VQMessagePtr& msg, const QString& path, const QString& key);
-  void doSendAfterUpload(const QJsonObject& item, VQConnection* task);
-  void doUploadError(VQConnection* task);
-  VQMessagePtr pendingUpload(VQConnection* task);
+  // Follows the model of the opened conversation.
+  void attach(const std::shared_ptr<VQConversation>& conversation);
+  void peerStateChanged();
+  // Tells the model whether it is shown now; rows in view send their read notices when it becomes so.
+  void updateShown();
+  // The refusal's alert; true when sending is refused.
+  bool refuse(VQConversation::Refusal refusal);
+  // A new own attachment message of the open conversation, stored, shown and uploaded.
+  VQMessagePtr sendAttachment(int type, const QString& path, const QString& key,
+                              const std::function<void(VQMessageObject&)>& fields);
 
   QWidget* headerView_ = nullptr;
   QLabel* userName_ = nullptr;
   VQChatTranscript* tableView_ = nullptr;
   WNChatInputView* bottomView_ = nullptr;
   QWidget* emptyView_ = nullptr;
+  VQCoverWatch* coverWatch_ = nullptr;
 
   VQMsgAndUserPtr userObj_;
-  QString roomJid_;
-  std::vector<VQMessagePtr> array_;
-  int page_ = 0;
-  bool isLoading_ = false;
+  std::shared_ptr<VQConversation> conversation_;
   double oldWidth_ = 0;
-  bool onlinestate_ = false;
-  double disableSay_ = 0;
-  std::optional<int> groupStatus_;
-  int isBeenBlack_ = 0;
-  int friendStatus_ = 0;
-  QString audioMeetingNo_;
-  QString videoMeetingNo_;
-  QString shownId_;  // the id this pane last wrote as current_chat_userId
-  // Uploads in the order they were started; a finished one waits until those before it finished
-  // too, so messages go out in the order their files were picked or dropped.
-  struct Upload {
-    QString messageId;
-    QString key;  // without its extension
-    std::shared_ptr<VQConnection> task;
-    bool done = false;
-    VQMessagePtr send;  // set when the answer gave its address
-  };
-  void flushUploads();
-  std::vector<Upload> uploads_;
   QPointer<VQUserPickerScreen> selectUserVC_;
 
   // The actions' part.
   void connectActions();
-  // The answer of a clicked card's profile lookup; true when task was that lookup.
-  bool cardUserAnswer(VQConnection* task, const QJsonObject& data);
+  // The answer of a clicked card's profile lookup.
+  void cardUserAnswer(const VQApiAnswer& answer);
   void onChatCall(const VQMessagePtr& record, bool video);
   void onGroupMeeting(const VQMessagePtr& record, bool audio);
   QPointer<VQAskCallViewController> askCallVC_;
@@ -263,7 +243,6 @@ class VQChatViewController : public VQBaseViewController,
   double timeLen_ = 0;
   QString lastRecordFile_;
   bool isCardCellClick_ = false;
-  std::shared_ptr<VQConnection> cardTask_;
   QPointer<VQUserInfoScreen> userInfoVC_;
   QPointer<VQAVPlayerWindowController> avPlayerWC_;
 };

@@ -27,7 +27,6 @@ VQCreateGroupViewController::VQCreateGroupViewController(QWidget* parent) : VQBa
 }
 
 VQCreateGroupViewController::~VQCreateGroupViewController() {
-  VQServer::current().stopConnection(this);
   if (chatRoom_ && chatRoom_->delegate() == this) chatRoom_->setDelegate(nullptr);
   delete selectUserVC_;
 }
@@ -156,7 +155,8 @@ void VQCreateGroupViewController::creationTimedOut() {
 void VQCreateGroupViewController::xmppRoomDidCreate(QXmppMucRoom*) {
   VQScheduler::current().cancel(createTimeout_);
   if (!room_) return;
-  VQServer::current().addRoom(*room_, false, this);
+  VQConnection::expect(VQServer::current().addRoom(*room_, false, this),
+                       [this](const QJsonObject* dict) { roomAdded(dict); }, [this] { creationFailed(); });
   if (chatRoom_) chatRoom_->setDelegate(nullptr);
 }
 
@@ -167,8 +167,8 @@ void VQCreateGroupViewController::xmppRoomDidDestroy(QXmppMucRoom*) {
   chatRoom_.reset();
 }
 
-void VQCreateGroupViewController::didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
-  if (task->action() != QLatin1String("room/add") || !room_) return;
+void VQCreateGroupViewController::roomAdded(const QJsonObject* dict) {
+  if (!room_) return;
   room_->roomId = dict ? dict->value(QStringLiteral("id")).toVariant().toString() : QString();
   VQUserObject group;
   group.userNickname = room_->name;
@@ -200,16 +200,6 @@ void VQCreateGroupViewController::creationFailed() {
     chatRoom_->destroyRoom();
   }
   createBtn_->setEnabled(true);
-}
-
-int VQCreateGroupViewController::didServerResultFailed(VQConnection* task, const QJsonObject*) {
-  if (task->action() == QLatin1String("room/add")) creationFailed();
-  return 1;
-}
-
-int VQCreateGroupViewController::didServerConnectError(VQConnection* task, const VQConnection::Error&) {
-  if (task->action() == QLatin1String("room/add")) creationFailed();
-  return 1;
 }
 
 void VQCreateGroupViewController::closeBtnAction() { VQContactsHost::close(this); }

@@ -56,15 +56,11 @@ class VQCreateGroupViewController : public VQBaseViewController, public VQServer
   // VQRoomObjectDelegate
   void xmppRoomDidCreate(QXmppMucRoom* room) override;
   void xmppRoomDidDestroy(QXmppMucRoom* room) override;
-  // VQServerResult
-  void didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray* array) override;
-  int didServerResultFailed(VQConnection* task, const QJsonObject* dict) override;
-  int didServerConnectError(VQConnection* task, const VQConnection::Error& error) override;
-
  protected:
   void viewDidLoad() override;
 
  private:
+  void roomAdded(const QJsonObject* dict);
   void createImage();
   void creationFailed();
   void creationTimedOut();

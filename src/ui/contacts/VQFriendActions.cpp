@@ -1,4 +1,5 @@
 #include "VQFriendActions.h"
+#include "VQApiPaths.h"
 
 #include "VQConnection.h"
 #include "VQConstant.h"
@@ -17,34 +18,26 @@ namespace T = VQAddFriendMsgType;
 VQFriendActions::VQFriendActions(QObject* parent) : QObject(parent) {}
 
 VQFriendActions::~VQFriendActions() {
-  VQServer::current().stopConnection(this);
   VQNotificationCenter::defaultCenter().removeObserver(this);
 }
 
-void VQFriendActions::didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray* array) {
-  if (handleDecisionAnswer(task, dict)) return;
-  if (onAnswer) onAnswer(task, dict, array);
-}
-
-int VQFriendActions::didServerResultFailed(VQConnection* task, const QJsonObject*) {
-  takeTarget(task);
-  VQWaitView::sharedInstance()->stop();
-  if (onFailure) onFailure(task);
-  return 1;
-}
-
-int VQFriendActions::didServerConnectError(VQConnection* task, const VQConnection::Error&) {
-  takeTarget(task);
-  VQWaitView::sharedInstance()->stop();
-  if (onFailure) onFailure(task);
-  return 1;
+void VQFriendActions::expect(const std::shared_ptr<VQConnection>& task, Answer done, std::function<void()> failed) {
+  if (!task) return;
+  task->then([done = std::move(done), failed = std::move(failed)](const VQApiAnswer& a) {
+    if (a.succeeded()) {
+      if (done) done(a.dict, a.array);
+      return;
+    }
+    VQWaitView::sharedInstance()->stop();
+    if (failed) failed();
+  }, VQConnection::FailureAlert::Shown, VQConnection::NetworkAlert::Shown);
 }
 
 void VQFriendActions::sentFor(const std::shared_ptr<VQConnection>& task, const VQUserBasePtr& target) {
-  if (task) requests_.insert(task.get(), target);
+  if (!task) return;
+  const QString action = task->action();
+  expect(task, [this, action, target](const QJsonObject* dict, const QJsonArray*) { decisionAnswered(action, target, dict); });
 }
-
-VQUserBasePtr VQFriendActions::takeTarget(VQConnection* task) { return requests_.take(task); }
 
 QString VQFriendActions::sendFriendMessage(const VQUserBasePtr& target, int type, const QString& content) {
   if (!target) return {};
@@ -83,10 +76,8 @@ void VQFriendActions::runAddFriendDecision(const std::shared_ptr<VQUserObject>& 
   }
 }
 
-bool VQFriendActions::handleDecisionAnswer(VQConnection* task, const QJsonObject* dict) {
-  const QString& action = task->action();
-  if (attentionRule && action == QLatin1String("friends/attention/add") && requests_.contains(task)) {
-    const VQUserBasePtr target = takeTarget(task);
+void VQFriendActions::decisionAnswered(const QString& action, const VQUserBasePtr& target, const QJsonObject* dict) {
+  if (action == VQApiPaths::kFriendsAttentionAdd) {
     if (VQFriendHandshake::attentionMessage(VQFriendHandshake::answerType(dict)) == T::kAddFriend) {
       friendStatus = VQFriendStatus::kFriend;
       sendFriendMessage(target, T::kAddFriend);
@@ -94,13 +85,9 @@ bool VQFriendActions::handleDecisionAnswer(VQConnection* task, const QJsonObject
     } else {
       sendFriendMessage(target, T::kSayHello, VQConstant::L(QStringLiteral("VQUserInfoVC_Hello")));
     }
-    return true;
+    return;
   }
-  if (const int type = VQFriendHandshake::messageAfterAnswer(action); type && requests_.contains(task)) {
-    sendFriendMessage(takeTarget(task), type);
-    return true;
-  }
-  return false;
+  if (const int type = VQFriendHandshake::messageAfterAnswer(action)) sendFriendMessage(target, type);
 }
 
 void VQFriendActions::observeOwnTimeouts() {

@@ -1,4 +1,5 @@
 #include "VQFriendHandshake.h"
+#include "VQApiPaths.h"
 
 #include <QDateTime>
 
@@ -41,9 +42,9 @@ int passMessage(int type, int rowStatus) {
 }
 
 int messageAfterAnswer(const QString& action) {
-  if (action == QLatin1String("friends/delete")) return T::kDeleteFriend;
-  if (action == QLatin1String("friends/blacklist/add")) return T::kAddBlacklist;
-  if (action == QLatin1String("friends/blacklist/delete")) return T::kRemoveBlacklist;
+  if (action == VQApiPaths::kFriendsDelete) return T::kDeleteFriend;
+  if (action == VQApiPaths::kFriendsBlacklistAdd) return T::kAddBlacklist;
+  if (action == VQApiPaths::kFriendsBlacklistDelete) return T::kRemoveBlacklist;
   return 0;
 }
 

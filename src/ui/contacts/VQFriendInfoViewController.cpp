@@ -21,9 +21,6 @@ constexpr int kAvatar = 100;
 VQFriendInfoViewController::VQFriendInfoViewController(QWidget* parent)
     : VQBaseViewController(parent), actions_(new VQFriendActions(this)) {
   setObjectName(QStringLiteral("VQFriendInfoViewController"));
-  actions_->onAnswer = [this](VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
-    if (task->action() == QLatin1String("user/get")) userAnswer(dict);
-  };
 }
 
 int VQFriendInfoViewController::friendStatus() const { return actions_->friendStatus; }
@@ -85,7 +82,8 @@ void VQFriendInfoViewController::messageCellActionNotif(const VQNotification& no
   // The service's own accounts have no profile to ask for.
   if (!system) {
     wait()->start();
-    VQServer::current().getUser(user->userId, actions_);
+    actions_->expect(VQServer::current().getUser(user->userId, actions_),
+                     [this](const QJsonObject* dict, const QJsonArray*) { userAnswer(dict); });
   } else {
     sex_->clear();
     age_->clear();

@@ -161,9 +161,6 @@ void VQFriendItem::resizeEvent(QResizeEvent* event) {
 VQFriendViewController::VQFriendViewController(QWidget* parent)
     : VQBaseViewController(parent), actions_(new VQFriendActions(this)), alerts_(new VQFriendAlerts(this)) {
   setObjectName(QStringLiteral("VQFriendViewController"));
-  actions_->onAnswer = [this](VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
-    if (task->action() == QLatin1String("user/get")) userAnswer(dict);
-  };
 }
 
 VQFriendViewController::~VQFriendViewController() {
@@ -341,7 +338,8 @@ void VQFriendViewController::friendAction(int s, int item, int which) {
 void VQFriendViewController::friendItem(VQFriendItem* item, int) {
   if (!item->userObj()) return;
   wait()->start();
-  VQServer::current().getUser(item->userObj()->user->userId, actions_);
+  actions_->expect(VQServer::current().getUser(item->userObj()->user->userId, actions_),
+                   [this](const QJsonObject* dict, const QJsonArray*) { userAnswer(dict); });
 }
 
 void VQFriendViewController::userAnswer(const QJsonObject* dict) {

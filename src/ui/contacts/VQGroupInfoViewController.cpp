@@ -26,7 +26,6 @@ VQGroupInfoViewController::VQGroupInfoViewController(QWidget* parent) : VQBaseVi
 }
 
 VQGroupInfoViewController::~VQGroupInfoViewController() {
-  VQServer::current().stopConnection(this);
   if (chatRoom_ && chatRoom_->delegate() == this) chatRoom_->setDelegate(nullptr);
 }
 
@@ -90,7 +89,9 @@ void VQGroupInfoViewController::messageCellActionNotif(const VQNotification& not
   VQServer& server = VQServer::current();
   server.stopConnection(this);
   wait()->start();
-  server.getRoom(roomId_, this);
+  // Every failure stops the busy overlay and is told.
+  VQConnection::expect(server.getRoom(roomId_, this), [this](const QJsonObject* dict) { roomAnswered(dict); },
+                       [this] { wait()->stop(); });
 }
 
 void VQGroupInfoViewController::createMemberHeader() {
@@ -99,8 +100,7 @@ void VQGroupInfoViewController::createMemberHeader() {
   grid_->build(entries, {}, true);
 }
 
-void VQGroupInfoViewController::didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
-  if (task->action() != QLatin1String("room/get")) return;
+void VQGroupInfoViewController::roomAnswered(const QJsonObject* dict) {
   auto room = std::make_shared<roomData>();
   if (dict) room->getDataFromDict(*dict);
   room_ = room;
@@ -108,16 +108,6 @@ void VQGroupInfoViewController::didServerResultSucces(VQConnection* task, const 
   memberNum_->setText(QStringLiteral("共%1人").arg(room_->members.size()));
   createMemberHeader();
   wait()->stop();
-}
-
-int VQGroupInfoViewController::didServerResultFailed(VQConnection*, const QJsonObject*) {
-  wait()->stop();
-  return 1;
-}
-
-int VQGroupInfoViewController::didServerConnectError(VQConnection*, const VQConnection::Error&) {
-  wait()->stop();
-  return 1;
 }
 
 void VQGroupInfoViewController::sendBtnAction() {
@@ -148,7 +138,8 @@ void VQGroupInfoViewController::xmppRoomDidJoin(QXmppMucRoom*) {
 void VQGroupInfoViewController::onUser(int index) {
   if (!room_ || !room_->isLook || index < 0 || index >= int(room_->members.size())) return;
   // As the service expects of a visible group's member list; the answer is not used.
-  VQServer::current().getUser(QString::number(room_->members[size_t(index)]->userId), this);
+  VQConnection::expect(VQServer::current().getUser(QString::number(room_->members[size_t(index)]->userId), this), {},
+                       [this] { wait()->stop(); });
 }
 
 void VQGroupInfoViewController::isHideChatVCNotif(const VQNotification& note) {

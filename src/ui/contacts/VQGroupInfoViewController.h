@@ -42,16 +42,12 @@ class VQGroupInfoViewController : public VQBaseViewController, public VQServerRe
 
   // VQRoomObjectDelegate
   void xmppRoomDidJoin(QXmppMucRoom* room) override;
-  // VQServerResult
-  void didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray* array) override;
-  int didServerResultFailed(VQConnection* task, const QJsonObject* dict) override;
-  int didServerConnectError(VQConnection* task, const VQConnection::Error& error) override;
-
  protected:
   void viewDidLoad() override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void roomAnswered(const QJsonObject* dict);
   void messageCellActionNotif(const VQNotification& note);
   void isHideChatVCNotif(const VQNotification& note);
   void createMemberHeader();

@@ -38,7 +38,6 @@ VQMyGroupInfoVC::VQMyGroupInfoVC(QWidget* parent) : VQMyGroupInfoScreen(parent) 
 }
 
 VQMyGroupInfoVC::~VQMyGroupInfoVC() {
-  VQServer::current().stopConnection(this);
   if (chatRoom_ && chatRoom_->delegate() == this) chatRoom_->setDelegate(nullptr);
   delete selectUserVC_;
 }
@@ -198,12 +197,12 @@ void VQMyGroupInfoVC::endEditing(QLineEdit* field) {
     if (text == oldGroupName_) return;
     room_->name = text;
     oldGroupName_ = text;
-    VQServer::current().updateRoom(*room_, this);
+    whenRoomUpdated(VQServer::current().updateRoom(*room_, this));
   } else {
     if (text == oldGroupNotice_) return;
     room_->note = text;
     oldGroupNotice_ = text;
-    VQServer::current().updateRoomNotify(*room_, this);
+    whenRoomUpdated(VQServer::current().updateRoomNotify(*room_, this));
   }
 }
 
@@ -246,7 +245,9 @@ void VQMyGroupInfoVC::onAfterAddMember(VQUserPickerScreen* picker) {
   }
   selectUserArr_ = picker->selectArray();
   createMemberHeader();
-  if (room_) VQServer::current().addRoomMember(room_->roomId, added, this);
+  if (!room_) return;
+  // Nothing follows the answer; a failure of either kind is told.
+  VQConnection::expect(VQServer::current().addRoomMember(room_->roomId, added, this), {});
 }
 
 void VQMyGroupInfoVC::onShowDel() {
@@ -260,7 +261,8 @@ void VQMyGroupInfoVC::onDelete(qint64 userId) {
   const auto it = std::find_if(selectUserArr_.begin(), selectUserArr_.end(),
                                [userId](const VQUserPtr& u) { return u->userId.toLongLong() == userId; });
   if (it != selectUserArr_.end()) selectUserArr_.erase(it);
-  if (const auto task = VQServer::current().delRoomMember(room_->roomId, userId, this)) removals_.insert(task.get(), userId);
+  VQConnection::expect(VQServer::current().delRoomMember(room_->roomId, userId, this),
+                       [this, userId](const QJsonObject*) { memberRemoved(userId); });
 }
 
 void VQMyGroupInfoVC::quitBtnAction() {
@@ -282,7 +284,7 @@ void VQMyGroupInfoVC::quitBtnAction() {
 
 void VQMyGroupInfoVC::onDelRoom() {
   if (!room_) return;
-  VQServer::current().delRoom(room_->roomId, this);
+  VQConnection::expect(VQServer::current().delRoom(room_->roomId, this), [this](const QJsonObject*) { roomDeleted(); });
   closeBtnAction();
 }
 
@@ -291,7 +293,8 @@ void VQMyGroupInfoVC::onQuitRoom() {
   const VQUserPtr& me = VQServer::current().myself();
   const qint64 myId = me ? me->userId.toInt() : 0;
   // The row and history go only once the service agreed.
-  if (const auto task = VQServer::current().delRoomMember(room_->roomId, myId, this)) removals_.insert(task.get(), 0);
+  VQConnection::expect(VQServer::current().delRoomMember(room_->roomId, myId, this),
+                       [this](const QJsonObject*) { quitAnswered(); });
   closeBtnAction();
 }
 
@@ -328,59 +331,55 @@ void VQMyGroupInfoVC::announceLeft() {
   VQNotificationCenter::defaultCenter().post(VQNote::kIsHideChatVC, roomJid());
 }
 
-void VQMyGroupInfoVC::didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
-  const QString& action = task->action();
-  if (action == QLatin1String("room/update")) {
-    if (dict && dict->contains(QStringLiteral("showRead"))) {
-      if (const VQUserPtr stored = VQUserObject::sharedInstance()->getUserById(roomJid())) {
-        stored->userNickname = groupName_->text();
-        stored->update();
-      }
-    }
-    VQNotificationCenter::defaultCenter().post(VQNote::kMessageListRefresh);
-    return;
-  }
-  if (action == QLatin1String("room/delete")) {
-    VQUserObject::deleteUserAndMsg(roomJid());
-    if (chatRoom_) {
-      chatRoom_->setDelegate(this);
-      chatRoom_->destroyRoom();
-    }
-    announceLeft();
-    return;
-  }
-  if (action == QLatin1String("room/member/delete") && removals_.contains(task) && room_) {
-    const qint64 removed = removals_.take(task);
-    if (removed == 0) {
-      // My quit: leave the room (no kick of my own nick), forget my membership, then the row.
-      const VQUserPtr& me = VQServer::current().myself();
-      if (chatRoom_) {
-        chatRoom_->setDelegate(this);
-        chatRoom_->leave();
-      }
-      if (me) removedFromRoom(me->userId.toLongLong());
-      VQUserObject::deleteUserAndMsg(roomJid());
-      announceLeft();
-      return;
-    }
-    if (chatRoom_) {
-      memberData kicked;
-      kicked.userId = removed;
-      chatRoom_->removeUser(kicked);
-    }
-    removedFromRoom(removed);
-    createMemberHeader();
-  }
+void VQMyGroupInfoVC::whenRoomUpdated(const std::shared_ptr<VQConnection>& task) {
+  // A refused change is silent; a transport failure is told.
+  if (!task) return;
+  task->then([this](const VQApiAnswer& a) {
+    if (a.succeeded()) roomUpdated(a.dict);
+  }, VQConnection::FailureAlert::Silent, VQConnection::NetworkAlert::Shown);
 }
 
-int VQMyGroupInfoVC::didServerResultFailed(VQConnection* task, const QJsonObject*) {
-  removals_.remove(task);
-  return task->action() == QLatin1String("room/update") ? 0 : 1;
+void VQMyGroupInfoVC::roomUpdated(const QJsonObject* dict) {
+  if (dict && dict->contains(QStringLiteral("showRead"))) {
+    if (const VQUserPtr stored = VQUserObject::sharedInstance()->getUserById(roomJid())) {
+      stored->userNickname = groupName_->text();
+      stored->update();
+    }
+  }
+  VQNotificationCenter::defaultCenter().post(VQNote::kMessageListRefresh);
 }
 
-int VQMyGroupInfoVC::didServerConnectError(VQConnection* task, const VQConnection::Error&) {
-  removals_.remove(task);
-  return 1;
+void VQMyGroupInfoVC::roomDeleted() {
+  VQUserObject::deleteUserAndMsg(roomJid());
+  if (chatRoom_) {
+    chatRoom_->setDelegate(this);
+    chatRoom_->destroyRoom();
+  }
+  announceLeft();
+}
+
+void VQMyGroupInfoVC::quitAnswered() {
+  if (!room_) return;
+  // My quit: leave the room (no kick of my own nick), forget my membership, then the row.
+  const VQUserPtr& me = VQServer::current().myself();
+  if (chatRoom_) {
+    chatRoom_->setDelegate(this);
+    chatRoom_->leave();
+  }
+  if (me) removedFromRoom(me->userId.toLongLong());
+  VQUserObject::deleteUserAndMsg(roomJid());
+  announceLeft();
+}
+
+void VQMyGroupInfoVC::memberRemoved(qint64 removed) {
+  if (!room_) return;
+  if (chatRoom_) {
+    memberData kicked;
+    kicked.userId = removed;
+    chatRoom_->removeUser(kicked);
+  }
+  removedFromRoom(removed);
+  createMemberHeader();
 }
 
 void VQMyGroupInfoVC::closeBtnAction() { VQContactsHost::close(this); }

@@ -70,10 +70,6 @@ class VQMyGroupInfoVC : public VQMyGroupInfoScreen, public VQServerResult, publi
 
   // VQRoomObjectDelegate
   void xmppRoomDidJoin(QXmppMucRoom* room) override;
-  // VQServerResult
-  void didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray* array) override;
-  int didServerResultFailed(VQConnection* task, const QJsonObject* dict) override;
-  int didServerConnectError(VQConnection* task, const VQConnection::Error& error) override;
 
  protected:
   void viewDidLoad() override;
@@ -110,5 +106,10 @@ class VQMyGroupInfoVC : public VQMyGroupInfoScreen, public VQServerResult, publi
   QString oldGroupNotice_;
   QPointer<VQSelectUserViewController> selectUserVC_;
   // What each pending "room/member/delete" is for: the removed member's id, or 0 for my quit.
-  QHash<const VQConnection*, qint64> removals_;
+  // The answers of the room's requests, each for its own intent.
+  void whenRoomUpdated(const std::shared_ptr<VQConnection>& task);
+  void roomUpdated(const QJsonObject* dict);
+  void roomDeleted();
+  void quitAnswered();
+  void memberRemoved(qint64 userId);
 };

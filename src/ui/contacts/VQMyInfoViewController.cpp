@@ -33,7 +33,7 @@ VQMyInfoViewController::VQMyInfoViewController(QWidget* parent) : VQBaseViewCont
   setObjectName(QStringLiteral("VQMyInfoViewController"));
 }
 
-VQMyInfoViewController::~VQMyInfoViewController() { VQServer::current().stopConnection(this); }
+VQMyInfoViewController::~VQMyInfoViewController() = default;
 
 void VQMyInfoViewController::viewDidLoad() {
   VQBaseViewController::viewDidLoad();
@@ -81,7 +81,13 @@ void VQMyInfoViewController::viewDidLoad() {
   column->addWidget(updateBtn_);
 
   wait()->start();
-  VQServer::current().getUser(VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserId), this);
+  expect(VQServer::current().getUser(VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserId), this),
+         [this](const QJsonObject* dict) { profileAnswered(dict); });
+}
+
+void VQMyInfoViewController::expect(const std::shared_ptr<VQConnection>& task, std::function<void(const QJsonObject*)> done) {
+  // Every failure stops the busy overlay and is told.
+  VQConnection::expect(task, std::move(done), [this] { wait()->stop(); });
 }
 
 void VQMyInfoViewController::headImageViewAction() {
@@ -103,7 +109,16 @@ void VQMyInfoViewController::updateBtnAction() {
   // A birthday the server never had stays unset unless the person changed the date.
   if (birthdayShown_ || age_->date() != QDate(1970, 1, 1))
     user_->birthday = double(QDateTime(age_->date(), QTime(0, 0)).toSecsSinceEpoch());
-  VQServer::current().updateUser(*user_, this);
+  expect(VQServer::current().updateUser(*user_, this), [this](const QJsonObject*) {
+    if (!image_.isNull())
+      expect(VQServer::current().uploadHeadImage(user_->userId, image_, this), [this](const QJsonObject*) {
+        image_ = QImage();
+        VQServer::current().delHeadImage(user_->userId);
+        saved();
+      });
+    else
+      saved();
+  });
 }
 
 void VQMyInfoViewController::backBtnAction() {
@@ -118,41 +133,15 @@ void VQMyInfoViewController::saved() {
   VQNotificationCenter::defaultCenter().post(VQNote::kUpdateUserNotifaction, static_cast<QObject*>(this));
 }
 
-void VQMyInfoViewController::didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
-  const QString& action = task->action();
-  if (action == QLatin1String("user/get")) {
-    auto user = std::make_shared<VQUserObject>();
-    if (dict) user->getDataFromDict(*dict);
-    VQServer::current().getHeadImageSmall(user->userId, headImageView_);
-    name_->setText(user->userNickname);
-    birthdayShown_ = user->birthday.has_value();
-    age_->setDate(birthdayShown_ ? dateOf(*user->birthday) : QDate(1970, 1, 1));
-    // The choice matching the shown text, so that saving untouched keeps the stored sex.
-    sex_->setCurrentIndex(user->sex.value_or(0) != 0 ? 1 : 0);
-    user_ = user;
-    wait()->stop();
-    return;
-  }
-  if (action == QLatin1String("user/update")) {
-    if (!image_.isNull())
-      VQServer::current().uploadHeadImage(user_->userId, image_, this);
-    else
-      saved();
-    return;
-  }
-  if (action == VQServer::kUploadAvatarServlet) {
-    image_ = QImage();
-    VQServer::current().delHeadImage(user_->userId);
-    saved();
-  }
-}
-
-int VQMyInfoViewController::didServerResultFailed(VQConnection*, const QJsonObject*) {
+void VQMyInfoViewController::profileAnswered(const QJsonObject* dict) {
+  auto user = std::make_shared<VQUserObject>();
+  if (dict) user->getDataFromDict(*dict);
+  VQServer::current().getHeadImageSmall(user->userId, headImageView_);
+  name_->setText(user->userNickname);
+  birthdayShown_ = user->birthday.has_value();
+  age_->setDate(birthdayShown_ ? dateOf(*user->birthday) : QDate(1970, 1, 1));
+  // The choice matching the shown text, so that saving untouched keeps the stored sex.
+  sex_->setCurrentIndex(user->sex.value_or(0) != 0 ? 1 : 0);
+  user_ = user;
   wait()->stop();
-  return 1;
-}
-
-int VQMyInfoViewController::didServerConnectError(VQConnection*, const VQConnection::Error&) {
-  wait()->stop();
-  return 1;
 }

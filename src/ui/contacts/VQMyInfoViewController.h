@@ -45,16 +45,14 @@ class VQMyInfoViewController : public VQBaseViewController, public VQServerResul
   void backBtnAction();
   void closeBtnAction();
 
-  // VQServerResult
-  void didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray* array) override;
-  int didServerResultFailed(VQConnection* task, const QJsonObject* dict) override;
-  int didServerConnectError(VQConnection* task, const VQConnection::Error& error) override;
-
  protected:
   void viewDidLoad() override;
 
  private:
   void saved();
+  // done runs with the answer's data when task succeeds; a failure stops the busy overlay.
+  void expect(const std::shared_ptr<VQConnection>& task, std::function<void(const QJsonObject*)> done);
+  void profileAnswered(const QJsonObject* dict);
 
   QWidget* contentView_ = nullptr;
   VQImageView* headImageView_ = nullptr;

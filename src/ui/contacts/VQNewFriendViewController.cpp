@@ -121,11 +121,6 @@ void VQNewFriendCell::drawSelection(QPainter& painter, const QRect& rect) { pain
 VQNewFriendViewController::VQNewFriendViewController(QWidget* parent)
     : VQBaseViewController(parent), actions_(new VQFriendActions(this)) {
   setObjectName(QStringLiteral("VQNewFriendViewController"));
-  actions_->attentionRule = false;
-  actions_->onAnswer = [this](VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
-    if (task->action() == QLatin1String("friends/attention/add")) attentionAnswer(task, dict);
-  };
-  actions_->onFailure = [this](VQConnection* task) { greetings_.remove(task); };
 }
 
 VQNewFriendViewController::~VQNewFriendViewController() { delete inputVC_; }
@@ -176,7 +171,7 @@ VQNewFriendCell* VQNewFriendViewController::cellAt(int row) const {
 void VQNewFriendViewController::onAddFriend(int row) {
   if (row < 0 || row >= int(array_.size())) return;
   user_ = array_[size_t(row)];
-  actions_->sentFor(VQServer::current().addAttention(user_->userId, actions_), user_);
+  attention(user_, std::nullopt);
 }
 
 void VQNewFriendViewController::openSheet(const QString& text, std::function<void(const QString&)> done) {
@@ -204,10 +199,7 @@ void VQNewFriendViewController::onSayHello(int row) {
   const VQFriendPtr target = array_[size_t(row)];
   // The typed greeting goes as a greeting should: after "friends/attention/add" for that row.
   openSheet(VQConstant::L(QStringLiteral("VQNewFriendVC_Iam")), [this, target](const QString& text) {
-    const auto task = VQServer::current().addAttention(target->userId, actions_);
-    if (!task) return;
-    actions_->sentFor(task, target);
-    greetings_.insert(task.get(), text);
+    attention(target, text);
   });
 }
 
@@ -216,18 +208,21 @@ void VQNewFriendViewController::onSeeHim(int row) {
   actions_->sendFriendMessage(array_[size_t(row)], T::kFollow);
 }
 
-void VQNewFriendViewController::attentionAnswer(VQConnection* task, const QJsonObject* dict) {
-  const VQUserBasePtr target = actions_->takeTarget(task);
+void VQNewFriendViewController::attention(const VQFriendPtr& target, const std::optional<QString>& greeting) {
   if (!target) return;
+  // The list's own pass rule answers for that row, with the greeting typed for it.
+  actions_->expect(VQServer::current().addAttention(target->userId, actions_),
+                   [this, target, greeting](const QJsonObject* dict, const QJsonArray*) { attentionAnswer(target, greeting, dict); });
+}
+
+void VQNewFriendViewController::attentionAnswer(const VQFriendPtr& target, const std::optional<QString>& greeting,
+                                                const QJsonObject* dict) {
   const int type = VQFriendHandshake::answerType(dict);
   const int pass = VQFriendHandshake::passMessage(type, target->status.value_or(VQFriendStatus::kNone));
-  const auto greeting = greetings_.constFind(task);
-  if (pass) {
+  if (pass)
     actions_->sendFriendMessage(target, pass);
-  } else if (greeting != greetings_.constEnd()) {
+  else if (greeting)
     actions_->sendFriendMessage(target, T::kSayHello, *greeting);
-  }
-  greetings_.remove(task);
 }
 
 void VQNewFriendViewController::newReceipt(const std::shared_ptr<VQMessageObject>& message) {

@@ -91,7 +91,9 @@ class VQNewFriendViewController : public VQBaseViewController, public VQRowTable
 
  private:
   void openSheet(const QString& text, std::function<void(const QString&)> done);
-  void attentionAnswer(VQConnection* task, const QJsonObject* dict);
+  // "friends/attention/add" for target, then its pass message or the greeting typed for it.
+  void attention(const VQFriendPtr& target, const std::optional<QString>& greeting);
+  void attentionAnswer(const VQFriendPtr& target, const std::optional<QString>& greeting, const QJsonObject* dict);
   void newReceipt(const std::shared_ptr<VQMessageObject>& message);
 
   VQRowTable* tableView_ = nullptr;
@@ -99,6 +101,5 @@ class VQNewFriendViewController : public VQBaseViewController, public VQRowTable
   VQFriendPtr user_;
   QPointer<VQInputVC> inputVC_;
   // The greeting typed for a "friends/attention/add" of the greeting sheet, by request.
-  QHash<const VQConnection*, QString> greetings_;
   VQFriendActions* actions_;
 };

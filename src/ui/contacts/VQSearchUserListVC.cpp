@@ -88,16 +88,6 @@ VQSearchUserListVC::VQSearchUserListVC(QWidget* parent)
     : VQBaseViewController(parent), actions_(new VQFriendActions(this)) {
   setObjectName(QStringLiteral("VQSearchUserListVC"));
   actions_->onOpenChat = [this] { closeBtnAction(); };
-  actions_->onAnswer = [this](VQConnection* task, const QJsonObject* dict, const QJsonArray* array) {
-    if (task->action().startsWith(QLatin1String("nearby/user")))
-      nearbyAnswer(task, array);
-    else if (task->action() == QLatin1String("user/get"))
-      userAnswer(dict);
-  };
-  actions_->onFailure = [this](VQConnection* task) {
-    pages_.remove(task);
-    if (inFlight_ == task) inFlight_ = nullptr;
-  };
 }
 
 int VQSearchUserListVC::friendStatus() const { return actions_->friendStatus; }
@@ -180,8 +170,18 @@ void VQSearchUserListVC::requestPage(int page) {
   criteria.sex = -1;
   const auto task = VQServer::current().nearbyUser(&criteria, false, 0, 0, page, actions_);
   if (!task) return;
-  pages_.insert(task.get(), {generation_, page});
+  // The page and the search it belongs to go with the request.
+  const PageRequest request{generation_, page};
   inFlight_ = task.get();
+  const VQConnection* sent = task.get();
+  actions_->expect(task, [this, request, sent](const QJsonObject*, const QJsonArray* list) {
+    pageArrived(sent);
+    nearbyAnswer(request, list);
+  }, [this, sent] { pageArrived(sent); });
+}
+
+void VQSearchUserListVC::pageArrived(const VQConnection* task) {
+  if (inFlight_ == task) inFlight_ = nullptr;
 }
 
 void VQSearchUserListVC::prepareForNewDisplay() {
@@ -192,12 +192,7 @@ void VQSearchUserListVC::prepareForNewDisplay() {
   requestPage(page_);
 }
 
-void VQSearchUserListVC::nearbyAnswer(VQConnection* task, const QJsonArray* list) {
-  const auto it = pages_.constFind(task);
-  if (it == pages_.constEnd()) return;
-  const PageRequest request = *it;
-  pages_.erase(it);
-  if (inFlight_ == task) inFlight_ = nullptr;
+void VQSearchUserListVC::nearbyAnswer(const PageRequest& request, const QJsonArray* list) {
   if (request.generation != generation_) return;  // the answer of an earlier search
   const int count = list ? list->size() : 0;
   if (request.page < 1) {
@@ -240,7 +235,8 @@ void VQSearchUserListVC::searchUserItem(VQSearchUserItem* item, int index) {
     VQContactsHost::alert(QStringLiteral("不能添加自己为好友"));
     return;
   }
-  VQServer::current().getUser(id, actions_);
+  actions_->expect(VQServer::current().getUser(id, actions_),
+                   [this](const QJsonObject* dict, const QJsonArray*) { userAnswer(dict); });
 }
 
 void VQSearchUserListVC::userAnswer(const QJsonObject* dict) {

@@ -103,7 +103,8 @@ class VQSearchUserListVC : public VQBaseViewController, public VQSearchUserItemD
     int page;
   };
   void requestPage(int page);
-  void nearbyAnswer(VQConnection* task, const QJsonArray* list);
+  void pageArrived(const VQConnection* task);
+  void nearbyAnswer(const PageRequest& request, const QJsonArray* list);
   void userAnswer(const QJsonObject* dict);
   void reloadData();
   void reloadItem(const QString& userId);
@@ -126,6 +127,5 @@ class VQSearchUserListVC : public VQBaseViewController, public VQSearchUserItemD
   bool searched_ = false;
   int generation_ = 0;
   const VQConnection* inFlight_ = nullptr;
-  QHash<const VQConnection*, PageRequest> pages_;
   VQFriendActions* actions_;
 };

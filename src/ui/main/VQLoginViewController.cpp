@@ -13,8 +13,6 @@
 #include "versionManage.h"
 
 namespace {
-const QString kConfigAction = QStringLiteral("config");
-const QString kLoginAction = QStringLiteral("user/login");
 
 QLineEdit* makeField(QWidget* parent, const QString& objectName, const QString& placeholder) {
   auto* field = new QLineEdit(parent);
@@ -33,7 +31,7 @@ VQLoginViewController::VQLoginViewController(VQBaseViewController* mainView, QWi
   setObjectName(QStringLiteral("VQLoginViewController"));
 }
 
-VQLoginViewController::~VQLoginViewController() { VQServer::current().stopConnection(this); }
+VQLoginViewController::~VQLoginViewController() = default;
 
 void VQLoginViewController::viewDidLoad() {
   VQBaseViewController::viewDidLoad();
@@ -97,18 +95,22 @@ void VQLoginViewController::loginBtnAction() {
   user_->telephone = telePhone_->text();
   user_->password = passworld_->text();
   wait()->start(VQConstant::L(QStringLiteral("VQ_Logining")));
-  if (!VQServer::current().getSetting(this)) chainEnded();
-}
-
-void VQLoginViewController::didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
-  if (!task || !signingIn_) return;
-  if (task->action() == kConfigAction) {
+  step(VQServer::current().getSetting(this), [this](const QJsonObject* dict) {
     // An answer that cannot be applied completely does not stop the chain.
     if (dict) versionManage::current().didReceive(*dict);
-    if (!VQServer::current().login(user_, this)) chainEnded();
-  } else if (task->action() == kLoginAction) {
-    signedIn(dict ? *dict : QJsonObject());
+    step(VQServer::current().login(user_, this), [this](const QJsonObject* dict) { signedIn(dict ? *dict : QJsonObject()); });
+  });
+}
+
+void VQLoginViewController::step(const std::shared_ptr<VQConnection>& task, std::function<void(const QJsonObject*)> next) {
+  if (!task) {
+    chainEnded();
+    return;
   }
+  // A failure of either kind ends the chain with its alert.
+  VQConnection::expect(task, [this, next = std::move(next)](const QJsonObject* dict) {
+    if (signingIn_) next(dict);
+  }, [this] { chainEnded(); });
 }
 
 void VQLoginViewController::signedIn(const QJsonObject& data) {
@@ -142,14 +144,4 @@ void VQLoginViewController::signedIn(const QJsonObject& data) {
 void VQLoginViewController::chainEnded() {
   signingIn_ = false;
   wait()->stop();
-}
-
-int VQLoginViewController::didServerResultFailed(VQConnection*, const QJsonObject*) {
-  chainEnded();
-  return 1;  // the standard alert
-}
-
-int VQLoginViewController::didServerConnectError(VQConnection*, const VQConnection::Error&) {
-  chainEnded();
-  return 1;  // the network alert
 }

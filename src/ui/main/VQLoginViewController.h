@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include <functional>
+#include <memory>
+
 #include "VQBaseViewController.h"
 #include "VQButton.h"
 #include "VQServerResult.h"
@@ -37,15 +40,12 @@ class VQLoginViewController : public VQBaseViewController, public VQServerResult
 
   void loginBtnAction();
 
-  // VQServerResult
-  void didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray* array) override;
-  int didServerResultFailed(VQConnection* task, const QJsonObject* dict) override;
-  int didServerConnectError(VQConnection* task, const VQConnection::Error& error) override;
-
  protected:
   void viewDidLoad() override;
 
  private:
+  // One request of the sign-in chain: next with its answer's data while signing in still goes on.
+  void step(const std::shared_ptr<VQConnection>& task, std::function<void(const QJsonObject*)> next);
   void signedIn(const QJsonObject& data);
   void chainEnded();
 

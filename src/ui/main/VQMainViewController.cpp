@@ -33,7 +33,6 @@ constexpr int kTabIconSize = 26;
 constexpr int kBadgeSize = 16;
 const char* const kImageNameProperty = "imageName";
 
-const QString kFriendListAction = QStringLiteral("friends/attention/list");
 
 VQMainViewController::MessageListMaker& installedListMaker() {
   static VQMainViewController::MessageListMaker maker;
@@ -74,8 +73,6 @@ VQMainViewController::VQMainViewController(QWidget* parent) : VQBaseViewControll
 }
 
 VQMainViewController::~VQMainViewController() {
-  // Requests still in flight must not reach a receiver that is going.
-  VQServer::current().stopConnection(this);
   // Overlays that were closed have no parent any more; they go with the window's content.
   delete myInfoVC_;
   delete setVC_;
@@ -357,7 +354,18 @@ void VQMainViewController::loginSynchronizeFriends() {
 void VQMainViewController::requestFriendPage(int page) {
   syncPage_ = page;
   const QString userId = VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserId);
-  if (!VQServer::current().listAttention(page, userId, this)) endFriendSync();
+  const auto task = VQServer::current().listAttention(page, userId, this);
+  if (!task) {
+    endFriendSync();
+    return;
+  }
+  // A refused page is told with the server's text; a transport failure ends the sync silently.
+  task->then([this](const VQApiAnswer& a) {
+    if (a.succeeded())
+      friendPageAnswered(a.array);
+    else
+      endFriendSync();
+  }, VQConnection::FailureAlert::Shown, VQConnection::NetworkAlert::Silent);
 }
 
 void VQMainViewController::endFriendSync() {
@@ -365,8 +373,8 @@ void VQMainViewController::endFriendSync() {
   serverFriendIds_.clear();
 }
 
-void VQMainViewController::didServerResultSucces(VQConnection* task, const QJsonObject*, const QJsonArray* array) {
-  if (!task || task->action() != kFriendListAction || !isSynchronizingFriends()) return;
+void VQMainViewController::friendPageAnswered(const QJsonArray* array) {
+  if (!isSynchronizingFriends()) return;
   if (!array) {
     // Without a list nothing shows which friends are gone.
     endFriendSync();
@@ -387,14 +395,4 @@ void VQMainViewController::didServerResultSucces(VQConnection* task, const QJson
   for (const VQUserPtr& local : VQUserObject::sharedInstance()->fetchAllFriendsOrNotFromLocal())
     if (!serverFriendIds_.contains(local->userId)) local->deleteUser();
   endFriendSync();
-}
-
-int VQMainViewController::didServerResultFailed(VQConnection*, const QJsonObject*) {
-  endFriendSync();
-  return 1;  // the standard alert with the server's text
-}
-
-int VQMainViewController::didServerConnectError(VQConnection*, const VQConnection::Error&) {
-  endFriendSync();
-  return 0;  // silent, as for a receiver without its own handler
 }

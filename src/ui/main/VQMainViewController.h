@@ -113,11 +113,6 @@ class VQMainViewController : public VQBaseViewController, public VQServerResult 
   void loginSynchronizeFriends();
   bool isSynchronizingFriends() const { return syncPage_ >= 0; }
 
-  // VQServerResult
-  void didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray* array) override;
-  int didServerResultFailed(VQConnection* task, const QJsonObject* dict) override;
-  int didServerConnectError(VQConnection* task, const VQConnection::Error& error) override;
-
   // Lays a new overlay over host in place of the one holder had, which is closed and deleted.
   static void replaceOverlay(QPointer<VQBaseViewController>& holder, VQBaseViewController* overlay, QWidget* host);
 
@@ -132,6 +127,7 @@ class VQMainViewController : public VQBaseViewController, public VQServerResult 
   void setStatusColor(const QColor& color);
   void requestFriendPage(int page);
   void endFriendSync();
+  void friendPageAnswered(const QJsonArray* array);
   // Takes a right-hand pane out for good: hidden, unhooked from every notification at once, and
   // deleted when control is back in the event loop (it may be the one that asked for the change).
   static void dropPane(QPointer<VQBaseViewController>& pane);

@@ -37,7 +37,6 @@ VQMessageViewController::VQMessageViewController(VQMainViewController* owner, QW
 }
 
 VQMessageViewController::~VQMessageViewController() {
-  VQServer::current().stopConnection(this);
   if (chatRoom_ && chatRoom_->delegate() == this) chatRoom_->setDelegate(nullptr);
   // The panel and the overlays are shown in other views, or in none once closed.
   for (QPointer<VQBaseViewController>* screen : {&friendVC_, &searchListVC_, &createGroupVC_, &userInfoVC_, &myGroupInfoVC_})

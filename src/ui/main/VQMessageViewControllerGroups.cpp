@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "VQApiPaths.h"
 #include "VQAlertService.h"
 #include "VQConstant.h"
 #include "VQMessageCell.h"
@@ -25,15 +26,15 @@
 
 
 namespace {
-const QString kRoomList = QStringLiteral("room/list");
-const QString kRoomListHis = QStringLiteral("room/list/his");
-const QString kRoomGet = QStringLiteral("room/get");
-const QString kUserGet = QStringLiteral("user/get");
-const QString kRoomDelete = QStringLiteral("room/delete");
-const QString kRoomMemberDelete = QStringLiteral("room/member/delete");
-const QString kBlacklistDelete = QStringLiteral("friends/blacklist/delete");
-const QString kBlacklistAdd = QStringLiteral("friends/blacklist/add");
-const QString kFriendsDelete = QStringLiteral("friends/delete");
+const QString kRoomList = VQApiPaths::kRoomList;
+const QString kRoomListHis = VQApiPaths::kRoomListHis;
+const QString kRoomGet = VQApiPaths::kRoomGet;
+const QString kUserGet = VQApiPaths::kUserGet;
+const QString kRoomDelete = VQApiPaths::kRoomDelete;
+const QString kRoomMemberDelete = VQApiPaths::kRoomMemberDelete;
+const QString kBlacklistDelete = VQApiPaths::kFriendsBlacklistDelete;
+const QString kBlacklistAdd = VQApiPaths::kFriendsBlacklistAdd;
+const QString kFriendsDelete = VQApiPaths::kFriendsDelete;
 
 VQRoomPool* pool() { return VQXMPP::sharedInstance().roomPool(); }
 

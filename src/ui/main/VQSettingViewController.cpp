@@ -12,8 +12,6 @@
 #include "VQValueReader.h"
 
 namespace {
-const QString kSettingsAction = QStringLiteral("user/settings");
-const QString kUpdateAction = QStringLiteral("user/settings/update");
 const QString kYes = QStringLiteral("是");
 const QString kNo = QStringLiteral("否");
 constexpr int kPanelWidth = 340;
@@ -24,7 +22,7 @@ VQSettingViewController::VQSettingViewController(QWidget* parent) : VQBaseViewCo
   setObjectName(QStringLiteral("VQSettingViewController"));
 }
 
-VQSettingViewController::~VQSettingViewController() { VQServer::current().stopConnection(this); }
+VQSettingViewController::~VQSettingViewController() = default;
 
 void VQSettingViewController::viewDidLoad() {
   VQBaseViewController::viewDidLoad();
@@ -80,7 +78,12 @@ void VQSettingViewController::viewDidLoad() {
   panel->addStretch(1);
 
   const QString userId = VQServer::current().myself() ? VQServer::current().myself()->userId : QString();
-  VQServer::current().getFriendSettings(userId, this);
+  // A failure of the reading is silent, but a transport failure is told.
+  if (const auto task = VQServer::current().getFriendSettings(userId, this)) {
+    task->then([this](const VQApiAnswer& a) {
+      if (a.succeeded()) settingsAnswered(a.dict);
+    }, VQConnection::FailureAlert::Silent, VQConnection::NetworkAlert::Shown);
+  }
 }
 
 void VQSettingViewController::paintEvent(QPaintEvent*) {
@@ -108,38 +111,34 @@ void VQSettingViewController::firendVerifyAction() {
   friends_ = firendVerify_->currentText() == kYes ? QStringLiteral("1") : QStringLiteral("0");
   // A value not known yet stays out of the request.
   auto known = [](const QString& v) { return v.isNull() ? QVariant() : QVariant(v); };
-  VQServer::current().changeFriendSetting(friends_, known(att_), known(greet_), this);
+  // A refused change is silent and a transport failure told; either puts the server's value back.
+  if (const auto task = VQServer::current().changeFriendSetting(friends_, known(att_), known(greet_), this)) {
+    task->then([this](const VQApiAnswer& a) {
+      if (a.succeeded())
+        updateAnswered(a.dict);
+      else
+        updateFailed();
+    }, VQConnection::FailureAlert::Silent, VQConnection::NetworkAlert::Shown);
+  }
 }
 
 void VQSettingViewController::closeBtnAction() { VQOverlayHost::remove(this); }
 
-void VQSettingViewController::didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
-  if (!task) return;
-  if (task->action() == kSettingsAction) {
-    dataSorce_ = dict ? *dict : QJsonObject();
-    showServerValue();
-    refreshData();
-    firendVerify_->setEnabled(true);
-  } else if (task->action() == kUpdateAction) {
-    // The box already shows the user's choice; only the kept values change.
-    const QJsonValue settings = dict ? dict->value(QStringLiteral("settings")) : QJsonValue();
-    if (settings.isObject()) dataSorce_ = settings.toObject();
-    refreshData();
-  }
+void VQSettingViewController::settingsAnswered(const QJsonObject* dict) {
+  dataSorce_ = dict ? *dict : QJsonObject();
+  showServerValue();
+  refreshData();
+  firendVerify_->setEnabled(true);
 }
 
-void VQSettingViewController::updateFailed(VQConnection* task) {
-  if (!task || task->action() != kUpdateAction) return;
-  showServerValue();
+void VQSettingViewController::updateAnswered(const QJsonObject* dict) {
+  // The box already shows the user's choice; only the kept values change.
+  const QJsonValue settings = dict ? dict->value(QStringLiteral("settings")) : QJsonValue();
+  if (settings.isObject()) dataSorce_ = settings.toObject();
   refreshData();
 }
 
-int VQSettingViewController::didServerResultFailed(VQConnection* task, const QJsonObject*) {
-  updateFailed(task);
-  return 0;  // silent
-}
-
-int VQSettingViewController::didServerConnectError(VQConnection* task, const VQConnection::Error&) {
-  updateFailed(task);
-  return 1;  // the network alert
+void VQSettingViewController::updateFailed() {
+  showServerValue();
+  refreshData();
 }

@@ -40,11 +40,6 @@ class VQSettingViewController : public VQBaseViewController, public VQServerResu
   // Takes the panel off the main view; the main window keeps it until the next opening.
   void closeBtnAction();
 
-  // VQServerResult
-  void didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray* array) override;
-  int didServerResultFailed(VQConnection* task, const QJsonObject* dict) override;
-  int didServerConnectError(VQConnection* task, const VQConnection::Error& error) override;
-
  protected:
   void viewDidLoad() override;
   void paintEvent(QPaintEvent* event) override;
@@ -54,7 +49,9 @@ class VQSettingViewController : public VQBaseViewController, public VQServerResu
   void refreshData();
   // Shows what the server last said, without sending anything.
   void showServerValue();
-  void updateFailed(VQConnection* task);
+  void settingsAnswered(const QJsonObject* dict);
+  void updateAnswered(const QJsonObject* dict);
+  void updateFailed();
 
   QWidget* contentView_ = nullptr;
   QComboBox* firendVerify_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QImage>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -27,6 +28,10 @@ class RecordingChatSender : public VQMessageSender {
  public:
   void sendMessage(const std::shared_ptr<VQMessageObject>& message, const QString& roomJid) override {
     sent.emplace_back(message, roomJid);
+  }
+  // As the session does, which resends by itself what it was handed until a receipt comes.
+  bool isAwaitingReceipt(const QString& messageId) const override {
+    return std::any_of(sent.begin(), sent.end(), [&](const auto& s) { return s.first->messageId() == messageId; });
   }
   int readNotices() const {
     int n = 0;

@@ -50,6 +50,17 @@ TEST_F(Pane, PagesBackTwentyAtATimeUntilAShortPage) {
   }
 }
 
+TEST_F(Pane, OpeningLaysTheRowsOutOnceStandingAtTheEnd) {
+  seed(20);
+  const int before = pane->tableView()->rowFills();
+  open(person(kBob, "Bob"));
+  const QList<int> inView = pane->tableView()->rowsInView();
+  ASSERT_FALSE(inView.isEmpty());
+  EXPECT_TRUE(inView.contains(19)) << "the newest message is in view";
+  EXPECT_FALSE(inView.contains(0)) << "a page taller than the pane";
+  EXPECT_EQ(pane->tableView()->rowFills() - before, inView.size()) << "each row in view filled once, no other";
+}
+
 TEST_F(Pane, TwoPullsWithinTwoSecondsLoadOnePageAndTheReadRowStaysInPlace) {
   seed(60);
   open(person(kBob, "Bob"));
