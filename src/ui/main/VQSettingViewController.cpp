@@ -136,7 +136,9 @@ void VQSettingViewController::updateFailed(VQConnection* task) {
 
 int VQSettingViewController::didServerResultFailed(VQConnection* task, const QJsonObject*) {
   updateFailed(task);
-  return 0;  // silent
+  // The standard alert: a refused or unreadable answer would otherwise leave the panel shut
+  // (or the box showing a choice the server did not take) without a word.
+  return 1;
 }
 
 int VQSettingViewController::didServerConnectError(VQConnection* task, const VQConnection::Error&) {
