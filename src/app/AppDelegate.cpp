@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -61,6 +63,24 @@ void AppDelegate::prepareApplication() {
   // None of the screens uses OpenGL. Without this the X11 platform gives each window an
   // OpenGL-capable surface and loads Mesa's GLX driver (with LLVM), some 50 MB of resident memory.
   QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+}
+
+bool AppDelegate::constantsUsable() {
+  const QString problem = VQConstant::databaseProblem(VQConstant::defaultDatabasePath());
+  if (problem.isNull()) return true;
+  // Its own words, in both of its languages: the texts of the client are what is missing.
+  const QString text = QStringLiteral("VQ Chat 无法启动：界面文字数据库已缺失或损坏，请重新安装。\n"
+                                      "VQ Chat cannot start: %1. Please install the client again.")
+                           .arg(problem);
+  qCritical().noquote() << text;
+  // Nobody could see or close a box on these platforms: the log line is the message there.
+  const QString platform = QGuiApplication::platformName();
+  if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("VQ Chat"), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+  }
+  return false;
 }
 
 void AppDelegate::installPlatformServices() {

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   AppDelegate::prepareApplication();
   QApplication app(argc, argv);
   VQLog::install();
+  if (!AppDelegate::constantsUsable()) return 2;
 
   AppDelegate delegate;
   delegate.installPlatformServices();
