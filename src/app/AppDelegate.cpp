@@ -24,6 +24,7 @@
 #include "VQScreenFactory.h"
 #include "VQServer.h"
 #include "VQSessionControl.h"
+#include "VQUserDb.h"
 #include "VQUserObject.h"
 #include "VQXMPP.h"
 #include "roomData.h"
@@ -82,6 +83,8 @@ bool AppDelegate::constantsUsable() {
   }
   return false;
 }
+
+void AppDelegate::applicationWillTerminate() { VQUserDb::sharedInstance().close(); }
 
 void AppDelegate::installPlatformServices() {
   credentialStore_ = std::make_unique<VQKeychainCredentialStore>();

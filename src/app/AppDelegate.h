@@ -60,8 +60,8 @@ class AppDelegate : public QObject {
   void applicationDidFinishLaunching();
   // Brings the window back when none is visible; false (and nothing done) when one is.
   bool applicationShouldHandleReopen(bool hasVisibleWindows);
-  // Nothing to flush: every store write is immediate.
-  void applicationWillTerminate() {}
+  // Every store write is immediate; the user's database is closed, its log folded into the file.
+  void applicationWillTerminate();
 
   // The standard one-button alert.
   void showAlert(const QString& text);

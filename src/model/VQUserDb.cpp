@@ -5,10 +5,12 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include "VQAlertService.h"
 #include "VQPaths.h"
 #include "VQResetHooks.h"
 #include "VQSql.h"
 #include "VQStoreBurst.h"
+#include "VQUserDbRecovery.h"
 #include "VQUserDefaults.h"
 
 VQUserDb& VQUserDb::sharedInstance() {
@@ -43,6 +45,7 @@ SQLite::Database* VQUserDb::openUserDb(const QString& userId) {
   close();
   const QString path = databasePath(upper);
   QDir().mkpath(VQPaths::documents());
+  const VQUserDbRecovery::Outcome recovery = VQUserDbRecovery::checkAndRecover(path);
   try {
     db_ = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     // WAL with synchronous=NORMAL: each statement still commits on its own and survives a crash
@@ -69,6 +72,7 @@ SQLite::Database* VQUserDb::openUserDb(const QString& userId) {
   ++openCount_;
   askedId_ = userId;
   qInfo().noquote() << QStringLiteral("dataPath:%1").arg(path);
+  if (recovery.damaged) VQAlertService::current().showAlert(VQUserDbRecovery::userNotice(recovery));
   if (openedHook_) openedHook_();
   return db_.get();
 }
@@ -84,7 +88,12 @@ void VQUserDb::close() {
   if (db_) VQStoreBurst::sharedInstance().commit();
   ++generation_;
   askedId_.clear();
-  if (db_) VQSql::forget(db_.get());
+  if (db_) {
+    // The log is folded into the file and emptied: the file alone is the whole database, as a
+    // copy or a later check of it expects.
+    VQSql::exec(db_.get(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    VQSql::forget(db_.get());
+  }
   db_.reset();
   dbOpen_ = false;
 }

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+
+#include <SQLiteCpp/Database.h>
 #include <QRegularExpression>
 
 #include "AppDelegate.h"
@@ -14,6 +17,9 @@
 #include "VQReachability.h"
 #include "VQServer.h"
 #include "VQSessionControl.h"
+#include "VQSql.h"
+#include "VQUserDb.h"
+#include "VQUserDefaults.h"
 #include "roomData.h"
 #include "versionManage.h"
 
@@ -185,4 +191,23 @@ TEST_F(AppDelegateTest, TheRealMonitorReportsAStatusFromTheEventLoop) {
   QCoreApplication::processEvents();
   EXPECT_EQ(reports, 1);
   real.stopMonitoring();
+}
+
+TEST_F(AppDelegateTest, TheEndOfTheRunClosesTheUsersDatabaseSoTheFileAloneHoldsEveryRow) {
+  AppDelegate app;
+  VQUserDefaults::standard().setObject(VQDefaultsKey::myUserId, QStringLiteral("30000003"));
+  SQLite::Database* db = VQUserDb::currentDb();
+  ASSERT_NE(db, nullptr);
+  ASSERT_TRUE(VQSql::exec(db, "CREATE TABLE t (x)"));
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(VQSql::exec(db, "INSERT INTO t VALUES (?)", {i}));
+  app.applicationWillTerminate();
+  // Only the file, copied away as a backup or a later check takes it: every row is in it.
+  const QString path = VQUserDb::databasePath(QStringLiteral("30000003"));
+  EXPECT_EQ(QFileInfo(path + "-wal").size(), 0);
+  const QString copy = qEnvironmentVariable("XDG_CACHE_HOME") + "/alone.db";
+  ASSERT_TRUE(QFile::copy(path, copy));
+  SQLite::Database alone(copy.toStdString(), SQLite::OPEN_READONLY);
+  SQLite::Statement count(alone, "SELECT count(*) FROM t");
+  ASSERT_TRUE(count.executeStep());
+  EXPECT_EQ(count.getColumn(0).getInt(), 50);
 }
