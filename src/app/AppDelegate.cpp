@@ -24,6 +24,7 @@
 #include "VQScreenFactory.h"
 #include "VQServer.h"
 #include "VQSessionControl.h"
+#include "VQStoreWarningMark.h"
 #include "VQUserDb.h"
 #include "VQUserObject.h"
 #include "VQXMPP.h"
@@ -38,6 +39,7 @@ AppDelegate* sharedDelegate = nullptr;
 // file does.
 AppDelegate::AppDelegate() : screenFactory_(std::make_unique<VQAppScreenFactory>()), window_(new CustomWindow) {
   if (!sharedDelegate) sharedDelegate = this;
+  new VQStoreWarningMark(window_);
   // Every screen the main window and the launch make comes from the folders that own them.
   VQScreenFactory::setCurrent(screenFactory_.get());
 }

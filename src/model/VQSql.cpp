@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
@@ -12,6 +13,8 @@
 #include <list>
 #include <memory>
 #include <unordered_map>
+
+#include "VQStoreHealth.h"
 
 namespace VQSql {
 namespace {
@@ -157,6 +160,8 @@ QVariant columnValue(SQLite::Statement& st, int index) {
 // Values are bound, never part of the text, so the statement can be named in the log.
 void failed(const QString& sql, const std::exception& e) {
   qWarning().noquote() << "sql failed:" << e.what() << "in:" << sql;
+  if (const auto* error = dynamic_cast<const SQLite::Exception*>(&e))
+    VQStoreHealth::sharedInstance().statementFailed(error->getExtendedErrorCode());
 }
 
 }  // namespace
@@ -231,9 +236,14 @@ bool execBound(SQLite::Database* db, const QString& sql, const std::function<voi
     SQLite::Statement& st = prepared(db, sql);
     Binder binder(st);
     bind(binder);
+    sqlite3* handle = db->getHandle();
+    const int changesBefore = sqlite3_total_changes(handle);
     while (st.executeStep()) {
     }
     st.reset();
+    // A change outside a transaction is in the file now.
+    if (sqlite3_get_autocommit(handle) && sqlite3_total_changes(handle) != changesBefore)
+      VQStoreHealth::sharedInstance().writeCommitted();
     return true;
   } catch (const std::exception& e) {
     failed(sql, e);

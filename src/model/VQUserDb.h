@@ -43,10 +43,12 @@ class VQUserDb {
  private:
   VQUserDb() = default;
   bool isGood() const;
+  bool writableAgain() const;
   std::unique_ptr<SQLite::Database> db_;  // _db
   QString userIdOld_;                     // _userIdOld
   QString askedId_;                       // the id as asked for, while its connection is open
   bool dbOpen_ = false;
+  bool readOnly_ = false;  // SQLite could open the file only for reading
   std::function<void()> openedHook_;
   int openCount_ = 0;
   int generation_ = 0;

@@ -305,12 +305,17 @@ QString VQUserDbRecovery::problemOf(const QString& path) {
   if (!walIssue.isNull()) return walIssue;
   // Read only: a damaged file stays as it was found, and a closing connection writes no
   // checkpoint into it.
+  // A file that cannot be read for another reason (a read-only or failing disk, no permission) is
+  // not damaged: the open reports that, and nothing is moved.
   Connection c(path, SQLITE_OPEN_READONLY);
-  if (!c.db) return c.error();
+  const auto damage = [&c]() -> QString {
+    const int code = c.db ? sqlite3_errcode(c.db) & 0xff : SQLITE_CANTOPEN;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB ? c.error() : QString();
+  };
+  if (!c.db) return QString();
   Statement check(c.db, QStringLiteral("PRAGMA quick_check"));
-  if (!check.st) return c.error();
-  const int rc = sqlite3_step(check.st);
-  if (rc != SQLITE_ROW) return c.error();
+  if (!check.st) return damage();
+  if (sqlite3_step(check.st) != SQLITE_ROW) return damage();
   const QString verdict = check.text(0);
   return verdict == QLatin1String("ok") ? QString() : verdict;
 }

@@ -84,6 +84,10 @@ void VQMessageDispatcher::answerOnceCommitted(const QXmppMessage& stanza) {
   });
 }
 
+void VQMessageDispatcher::announceOnceCommitted(const std::shared_ptr<VQMessageObject>& message) {
+  VQStoreBurst::sharedInstance().afterCommit([message] { message->notifyNewMsg(); });
+}
+
 void VQMessageDispatcher::didReceiveMessage(const QXmppMessage& stanza) {
   const QString stanzaId = stanza.id();
   const QString fromId = VQXMPP::getUserId(stanza.from());
@@ -232,7 +236,7 @@ void VQMessageDispatcher::chat(const QXmppMessage& stanza, const std::shared_ptr
   if (message->insert().failed()) return;
   answerOnceCommitted(stanza);
   message->updateLastSend(1);
-  message->notifyNewMsg();
+  announceOnceCommitted(message);
 }
 
 bool VQMessageDispatcher::isRoomSender(const QXmppMessage& stanza, const QString& roomId, const QString& claimed,
@@ -290,7 +294,7 @@ void VQMessageDispatcher::groupchat(const std::shared_ptr<VQMessageObject>& mess
   message->setToUserId(roomId);
   if (message->insert(roomId).failed()) return;
   message->updateLastSend(1);
-  message->notifyNewMsg();
+  announceOnceCommitted(message);
 }
 
 void VQMessageDispatcher::doReceiveFriendRequest(const std::shared_ptr<VQMessageObject>& message) {

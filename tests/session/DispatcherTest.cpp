@@ -429,7 +429,9 @@ TEST_F(DispatcherTest, RoomMessagesAreStoredUnansweredAndA904NamingMeRemovesTheR
                             {"objectId", room},
                             {"content", "Me"}};
   const QString removal = bob->sendGroupchat(roomAddress, json(removed));
-  ASSERT_TRUE(waitFor([&] { return stored(room, removal) != nullptr; }));
+  // Announced once committed.
+  const int before = spy.count(VQNote::xmppNewMsgNotifaction);
+  ASSERT_TRUE(waitFor([&] { return stored(room, removal) != nullptr && spy.count(VQNote::xmppNewMsgNotifaction) > before; }));
   EXPECT_FALSE(contact(room)) << "the room's row is gone";
   EXPECT_FALSE(stored(room, text)) << "and its conversation with it";
   EXPECT_GE(spy.count(VQNote::xmppRoomNotifaction), 1);
