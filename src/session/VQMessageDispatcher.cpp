@@ -179,7 +179,8 @@ void VQMessageDispatcher::readNotice(const QXmppMessage& stanza, const std::shar
   // applied again.
   if (!stored.stored() || notice->fromUserId() == myUserId()) return;
   notice->updateIsReadWithContent();
-  post(VQNote::MessageReadTypeNotification, notice);
+  // Told once committed, as a new message is.
+  VQStoreBurst::sharedInstance().afterCommit([notice] { post(VQNote::MessageReadTypeNotification, notice); });
   // The read message, looked up by its id alone in the reader's conversation.
   if (const auto read = findMessageWithUserId(notice->fromUserId(), notice->content()); read && isReadAndDeleteMedia(*read))
     read->deleteMessage();
