@@ -372,7 +372,8 @@ void VQMyGroupInfoVC::didServerResultSucces(VQConnection* task, const QJsonObjec
 
 int VQMyGroupInfoVC::didServerResultFailed(VQConnection* task, const QJsonObject*) {
   removals_.remove(task);
-  return task->action() == QLatin1String("room/update") ? 0 : 1;
+  // Every failed answer is alerted, a refused setting too: the field still shows the new text.
+  return 1;
 }
 
 int VQMyGroupInfoVC::didServerConnectError(VQConnection* task, const VQConnection::Error&) {
