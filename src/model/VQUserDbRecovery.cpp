@@ -248,10 +248,14 @@ qint64 copyRows(sqlite3* from, sqlite3* to, const QString& table) {
     int rc;
     while ((rc = sqlite3_step(select->st)) == SQLITE_ROW) {
       for (int i = 0; i < columns; ++i) sqlite3_bind_value(insert.st, i + 1, sqlite3_column_value(select->st, i + first));
-      if (sqlite3_step(insert.st) == SQLITE_DONE) ++kept;
+      // A damaged tree can hand a row out twice, or out of order: each row counts once, and the
+      // scan only ever moves forward.
+      if (sqlite3_step(insert.st) == SQLITE_DONE && sqlite3_changes(to) == 1) ++kept;
       sqlite3_reset(insert.st);
-      if (byRowid) after = sqlite3_column_int64(select->st, 0);
-      jump = 1;
+      if (byRowid && sqlite3_column_int64(select->st, 0) > after) {
+        after = sqlite3_column_int64(select->st, 0);
+        jump = 1;
+      }
     }
     sqlite3_reset(select->st);
     if (rc == SQLITE_DONE || !byRowid || jump > kLongestJump) break;

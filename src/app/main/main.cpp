@@ -7,6 +7,9 @@
 #include "AppDelegate.h"
 #include "CustomWindow.h"
 #include "VQLog.h"
+#include "VQOneTimeAllocations.h"
+
+#include <memory>
 
 int main(int argc, char** argv) {
   // The organisation and application names decide where the client keeps its data.
@@ -15,7 +18,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("VQ Chat"));
   QApplication::setApplicationVersion(QStringLiteral(VQCHAT_VERSION));
   AppDelegate::prepareApplication();
+  // The platform integration and its screens, made with the application, live until exit.
+  auto platformSetUp = std::make_unique<VQOneTimeAllocations>();
   QApplication app(argc, argv);
+  platformSetUp.reset();
   VQLog::install();
   if (!AppDelegate::constantsUsable()) return 2;
 
