@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -22,6 +24,8 @@
 #include "VQScreenFactory.h"
 #include "VQServer.h"
 #include "VQSessionControl.h"
+#include "VQStoreWarningMark.h"
+#include "VQUserDb.h"
 #include "VQUserObject.h"
 #include "VQXMPP.h"
 #include "roomData.h"
@@ -35,6 +39,7 @@ AppDelegate* sharedDelegate = nullptr;
 // file does.
 AppDelegate::AppDelegate() : screenFactory_(std::make_unique<VQAppScreenFactory>()), window_(new CustomWindow) {
   if (!sharedDelegate) sharedDelegate = this;
+  new VQStoreWarningMark(window_);
   // Every screen the main window and the launch make comes from the folders that own them.
   VQScreenFactory::setCurrent(screenFactory_.get());
 }
@@ -62,6 +67,26 @@ void AppDelegate::prepareApplication() {
   // OpenGL-capable surface and loads Mesa's GLX driver (with LLVM), some 50 MB of resident memory.
   QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
 }
+
+bool AppDelegate::constantsUsable() {
+  const QString problem = VQConstant::databaseProblem(VQConstant::defaultDatabasePath());
+  if (problem.isNull()) return true;
+  // Its own words, in both of its languages: the texts of the client are what is missing.
+  const QString text = QStringLiteral("VQ Chat 无法启动：界面文字数据库已缺失或损坏，请重新安装。\n"
+                                      "VQ Chat cannot start: %1. Please install the client again.")
+                           .arg(problem);
+  qCritical().noquote() << text;
+  // Nobody could see or close a box on these platforms: the log line is the message there.
+  const QString platform = QGuiApplication::platformName();
+  if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("VQ Chat"), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+  }
+  return false;
+}
+
+void AppDelegate::applicationWillTerminate() { VQUserDb::sharedInstance().close(); }
 
 void AppDelegate::installPlatformServices() {
   credentialStore_ = std::make_unique<VQKeychainCredentialStore>();

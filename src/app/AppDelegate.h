@@ -39,6 +39,12 @@ class AppDelegate : public QObject {
   // raster engine, so that the X11 platform loads no OpenGL driver. main() calls it first.
   static void prepareApplication();
 
+  // Checks constant.db before anything reads a text from it. When it cannot serve, says so in the
+  // log (stderr) and, where a screen can show one, in a box, and returns false: the client then
+  // stops instead of showing localisation keys where its texts belong. main() calls it first
+  // thing after the application object is made.
+  static bool constantsUsable();
+
   // Installs the desktop's real services where the platform layer has stand-ins (the Secret
   // Service credential store, alert boxes on the main window, the image download cache) and wires
   // the XMPP session. main() calls it before launching; tests keep their doubles.
@@ -54,8 +60,8 @@ class AppDelegate : public QObject {
   void applicationDidFinishLaunching();
   // Brings the window back when none is visible; false (and nothing done) when one is.
   bool applicationShouldHandleReopen(bool hasVisibleWindows);
-  // Nothing to flush: every store write is immediate.
-  void applicationWillTerminate() {}
+  // Every store write is immediate; the user's database is closed, its log folded into the file.
+  void applicationWillTerminate();
 
   // The standard one-button alert.
   void showAlert(const QString& text);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include "VQMyTools.h"
 #include "VQResetHooks.h"
@@ -84,6 +85,28 @@ QString VQConstant::defaultDatabasePath() {
     if (QFileInfo(c).isFile()) return QDir::cleanPath(c);
   }
   return candidates.first();
+}
+
+QString VQConstant::databaseProblem(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists()) return QStringLiteral("%1 is missing (looked for at %2)").arg(kFileName, path);
+  if (!info.isFile()) return QStringLiteral("%1 at %2 is not a file").arg(kFileName, path);
+  try {
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement check(db, "PRAGMA quick_check");
+    const std::string verdict = check.executeStep() ? check.getColumn(0).getString() : std::string();
+    if (verdict != "ok")
+      return QStringLiteral("%1 at %2 is damaged: %3").arg(kFileName, path, QString::fromStdString(verdict));
+    // An empty file opens as an empty database: the tables must be there and hold rows.
+    for (const char* table : {"lang", "emoji"}) {
+      SQLite::Statement count(db, std::string("SELECT count(*) FROM ") + table);
+      if (!count.executeStep() || count.getColumn(0).getInt64() == 0)
+        return QStringLiteral("%1 at %2 is damaged: its table %3 is empty").arg(kFileName, path, QLatin1String(table));
+    }
+  } catch (const std::exception& e) {
+    return QStringLiteral("%1 at %2 is damaged: %3").arg(kFileName, path, QString::fromUtf8(e.what()));
+  }
+  return QString();
 }
 
 VQConstant::VQConstant(const QString& databasePath, std::function<QString()> systemLanguage)

@@ -40,6 +40,11 @@ class VQConstant {
   // configured install prefix). The first that exists wins; the beside-the-binary path when none.
   static QString defaultDatabasePath();
 
+  // What keeps the file at path from serving the client, for people (in English, since the texts
+  // themselves are what is missing): the file is missing, cannot be opened as a database, fails
+  // SQLite's quick check, or has no texts or faces. Null when it serves.
+  static QString databaseProblem(const QString& path);
+
   // databasePath empty: defaultDatabasePath(). systemLanguage answers "zh", "big5" or "en" when
   // "kLocalLanguage" is absent; empty: VQMyTools::getCurrentSysLanguage.
   explicit VQConstant(const QString& databasePath = QString(),

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
@@ -12,6 +13,8 @@
 #include <list>
 #include <memory>
 #include <unordered_map>
+
+#include "VQStoreHealth.h"
 
 namespace VQSql {
 namespace {
@@ -163,6 +166,8 @@ void failed(SQLite::Database* db, const QString& sql, const std::exception& e) {
   if (cache == caches().end()) return;
   const auto entry = cache->second.byText.constFind(sql);
   if (entry != cache->second.byText.constEnd()) entry.value()->statement->tryReset();
+  if (const auto* error = dynamic_cast<const SQLite::Exception*>(&e))
+    VQStoreHealth::sharedInstance().statementFailed(error->getExtendedErrorCode());
 }
 
 }  // namespace
@@ -237,9 +242,14 @@ bool execBound(SQLite::Database* db, const QString& sql, const std::function<voi
     SQLite::Statement& st = prepared(db, sql);
     Binder binder(st);
     bind(binder);
+    sqlite3* handle = db->getHandle();
+    const int changesBefore = sqlite3_total_changes(handle);
     while (st.executeStep()) {
     }
     st.reset();
+    // A change outside a transaction is in the file now.
+    if (sqlite3_get_autocommit(handle) && sqlite3_total_changes(handle) != changesBefore)
+      VQStoreHealth::sharedInstance().writeCommitted();
     return true;
   } catch (const std::exception& e) {
     failed(db, sql, e);

@@ -4,8 +4,12 @@
 #include <QDebug>
 #include <QMetaObject>
 
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
 #include "VQResetHooks.h"
 #include "VQSql.h"
+#include "VQStoreHealth.h"
 
 VQStoreBurst& VQStoreBurst::sharedInstance() {
   static VQStoreBurst* instance = [] {
@@ -21,6 +25,7 @@ void VQStoreBurst::begin(SQLite::Database* db) {
   commit();
   if (!VQSql::exec(db, QStringLiteral("BEGIN"))) return;  // then every statement commits on its own
   db_ = db;
+  changesAtBegin_ = sqlite3_total_changes(db->getHandle());
   const int generation = ++generation_;
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) {
@@ -51,12 +56,15 @@ bool VQStoreBurst::commit() {
   ++generation_;
   std::vector<std::function<void()>> waiting;
   waiting.swap(waiting_);
+  // Only a commit that brings changes shows that the file takes writes again.
+  const bool changed = sqlite3_total_changes(db->getHandle()) != changesAtBegin_;
   if (!VQSql::exec(db, QStringLiteral("COMMIT"))) {
     VQSql::exec(db, QStringLiteral("ROLLBACK"));
     qWarning().noquote() << QStringLiteral("a burst of %1 stored messages was not committed").arg(waiting.size());
     return false;
   }
   ++commits_;
+  if (changed) VQStoreHealth::sharedInstance().writeCommitted();
   for (auto& action : waiting) action();
   return true;
 }

@@ -36,4 +36,5 @@ class VQStoreBurst {
   std::vector<std::function<void()>> waiting_;
   int generation_ = 0;
   int commits_ = 0;
+  int changesAtBegin_ = 0;
 };

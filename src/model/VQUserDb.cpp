@@ -2,13 +2,19 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
 
+#include "VQAlertService.h"
 #include "VQPaths.h"
 #include "VQResetHooks.h"
 #include "VQSql.h"
 #include "VQStoreBurst.h"
+#include "VQStoreHealth.h"
+#include "VQUserDbRecovery.h"
 #include "VQUserDefaults.h"
 
 VQUserDb& VQUserDb::sharedInstance() {
@@ -29,7 +35,14 @@ QString VQUserDb::databasePath(const QString& userId) {
 
 // No statement is run to test the connection: every store operation asks for it, and a query per
 // operation would cost as much as the operation. A failed statement leaves the connection usable.
-bool VQUserDb::isGood() const { return db_ && dbOpen_; }
+bool VQUserDb::isGood() const { return db_ && dbOpen_ && !(readOnly_ && writableAgain()); }
+
+// A connection SQLite could open only for reading (a read-only disk or file) keeps the history
+// readable; once the file can be written again the next request opens it anew, for writing.
+bool VQUserDb::writableAgain() const {
+  const QFileInfo file(databasePath(userIdOld_));
+  return file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
+}
 
 SQLite::Database* VQUserDb::openUserDb(const QString& userId) {
   // Every store operation asks: the id of the open connection, as it was asked for, answers at once.
@@ -43,6 +56,7 @@ SQLite::Database* VQUserDb::openUserDb(const QString& userId) {
   close();
   const QString path = databasePath(upper);
   QDir().mkpath(VQPaths::documents());
+  const VQUserDbRecovery::Outcome recovery = VQUserDbRecovery::checkAndRecover(path);
   try {
     db_ = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     // WAL with synchronous=NORMAL: each statement still commits on its own and survives a crash
@@ -62,13 +76,21 @@ SQLite::Database* VQUserDb::openUserDb(const QString& userId) {
     dbOpen_ = true;
   } catch (const std::exception& e) {
     qWarning().noquote() << "open user database failed:" << e.what();
+    // SQLite names a read-only disk only as a file it cannot open.
+    if (!QFileInfo(VQPaths::documents()).isWritable())
+      VQStoreHealth::sharedInstance().statementFailed(SQLITE_READONLY);
+    else if (const auto* error = dynamic_cast<const SQLite::Exception*>(&e))
+      VQStoreHealth::sharedInstance().statementFailed(error->getExtendedErrorCode());
     db_.reset();
     dbOpen_ = false;
     return nullptr;
   }
   ++openCount_;
   askedId_ = userId;
+  readOnly_ = sqlite3_db_readonly(db_->getHandle(), "main") == 1;
+  if (readOnly_) VQStoreHealth::sharedInstance().statementFailed(SQLITE_READONLY);
   qInfo().noquote() << QStringLiteral("dataPath:%1").arg(path);
+  if (recovery.damaged) VQAlertService::current().showAlert(VQUserDbRecovery::userNotice(recovery));
   if (openedHook_) openedHook_();
   return db_.get();
 }
@@ -84,7 +106,13 @@ void VQUserDb::close() {
   if (db_) VQStoreBurst::sharedInstance().commit();
   ++generation_;
   askedId_.clear();
-  if (db_) VQSql::forget(db_.get());
+  if (db_) {
+    // The log is folded into the file and emptied: the file alone is the whole database, as a
+    // copy or a later check of it expects.
+    VQSql::exec(db_.get(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    VQSql::forget(db_.get());
+  }
   db_.reset();
   dbOpen_ = false;
+  readOnly_ = false;
 }

@@ -17,7 +17,8 @@ class VQUserDb {
   static VQUserDb& sharedInstance();
 
   // The open connection of that user's database, or null when it cannot be opened (or the id is
-  // empty or not usable as a file name). Asking again for the same id reuses the open connection;
+  // empty or not usable as a file name). A file that fails its check is first rescued into a
+  // fresh one (VQUserDbRecovery), and the user is told once it is open. Asking again for the same id reuses the open connection;
   // another id closes it and opens the other user's file.
   SQLite::Database* openUserDb(const QString& userId);
 
@@ -35,16 +36,19 @@ class VQUserDb {
   // generation.
   int generation() const { return generation_; }
 
-  // Closes the connection (tests, and the end of the session object's life).
+  // Closes the connection, the write-ahead log folded into the file (tests, the end of the
+  // session object's life, and the application's end).
   void close();
 
  private:
   VQUserDb() = default;
   bool isGood() const;
+  bool writableAgain() const;
   std::unique_ptr<SQLite::Database> db_;  // _db
   QString userIdOld_;                     // _userIdOld
   QString askedId_;                       // the id as asked for, while its connection is open
   bool dbOpen_ = false;
+  bool readOnly_ = false;  // SQLite could open the file only for reading
   std::function<void()> openedHook_;
   int openCount_ = 0;
   int generation_ = 0;

@@ -283,9 +283,13 @@ qint64 VQConnection::downloadLimit() const {
   return VQDownloadLimit::kVideoBytes;
 }
 
+qint64 VQConnection::answerLimit() const {
+  return kind() == Kind::Download ? downloadLimit() : VQDownloadLimit::apiAnswerBytes();
+}
+
 void VQConnection::send(QNetworkReply* reply, Kind kind) {
   reply_ = reply;
-  if (kind == Kind::Download) VQDownloadLimit::limit(reply, downloadLimit());
+  VQDownloadLimit::limit(reply, answerLimit());
   connect(reply, &QNetworkReply::finished, this, [this, kind] { finished(kind); });
   armTimeout();
 }
@@ -321,7 +325,10 @@ void VQConnection::finished(Kind kind) {
   const QByteArray bytes = tooLarge ? QByteArray() : reply->readAll();
   if (tooLarge) {
     error.code = QNetworkReply::UnknownContentError;
-    error.description = QStringLiteral("The file is larger than %1 bytes.").arg(downloadLimit());
+    error.answerTooLarge = kind != Kind::Download;
+    error.description = (kind == Kind::Download ? QStringLiteral("The file is larger than %1 bytes.")
+                                                : QStringLiteral("The server's answer is larger than %1 bytes."))
+                            .arg(answerLimit());
   } else if (timedOut_) {
     error.code = QNetworkReply::TimeoutError;
     error.description = QStringLiteral("The request timed out.");

@@ -33,6 +33,7 @@ class VQConnection : public QObject, public std::enable_shared_from_this<VQConne
     QNetworkReply::NetworkError code = QNetworkReply::NoError;
     int httpStatus = 0;    // 0 when no HTTP answer came
     QString description;   // for people: shown after the network alert's text
+    bool answerTooLarge = false;  // an API answer over VQDownloadLimit::apiAnswerBytes(), dropped unread
     bool isSet() const { return code != QNetworkReply::NoError; }
   };
 
@@ -44,6 +45,8 @@ class VQConnection : public QObject, public std::enable_shared_from_this<VQConne
 
   // The download limit of this request's kind (VQDownloadLimit): image, else voice, else video.
   qint64 downloadLimit() const;
+  // What an answer of this request may bring: downloadLimit() for a media file, else the API's.
+  qint64 answerLimit() const;
 
   VQConnection();
   ~VQConnection() override;

@@ -203,6 +203,12 @@ void VQServer::doError(VQConnection* task, const QJsonObject* dict, const QStrin
 void VQServer::requestError(VQConnection* task) {
   const auto keep = take(task);
   forget(task);
+  // An answer too large to read is a failed answer of the server, not a network fault: the
+  // screen hears it as one and the user is told.
+  if (task->error().answerTooLarge) {
+    doError(task, nullptr, QString(), VQConstant::L(QStringLiteral("VQServer_ErrorTooLarge")));
+    return;
+  }
   bool show = false;
   if (task->hasContinuation()) {
     show = task->networkAlert() == VQConnection::NetworkAlert::Shown;

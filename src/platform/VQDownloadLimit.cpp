@@ -4,6 +4,8 @@
 #include <QNetworkReply>
 #include <QUrl>
 
+#include "VQUserDefaults.h"
+
 namespace {
 const char* const kExceeded = "vqDownloadLimitExceeded";
 }
@@ -18,6 +20,11 @@ void limit(QNetworkReply* reply, qint64 maxBytes) {
                              .arg(maxBytes);
     reply->abort();
   });
+}
+
+qint64 apiAnswerBytes() {
+  const qint64 configured = VQUserDefaults::standard().integerForKey(VQDefaultsKey::apiAnswerBytes);
+  return configured > 0 ? configured : kApiAnswerBytes;
 }
 
 bool exceeded(const QNetworkReply* reply) { return reply && reply->property(kExceeded).toBool(); }

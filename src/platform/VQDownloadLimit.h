@@ -11,6 +11,11 @@ namespace VQDownloadLimit {
 constexpr qint64 kImageBytes = 20 * 1024 * 1024;
 constexpr qint64 kVoiceBytes = 4 * 1024 * 1024;  // about 45 minutes of AMR-NB at 12.2 kbit/s
 constexpr qint64 kVideoBytes = 200 * 1024 * 1024;
+// An API answer is a JSON envelope of a few kilobytes; a larger one is a broken or hostile server.
+constexpr qint64 kApiAnswerBytes = 4 * 1024 * 1024;
+
+// The user default "apiAnswerBytes" when it is positive, else kApiAnswerBytes.
+qint64 apiAnswerBytes();
 
 // Aborts the reply once it announces or brings more than maxBytes.
 void limit(QNetworkReply* reply, qint64 maxBytes);

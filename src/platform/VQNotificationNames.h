@@ -50,4 +50,6 @@ inline const QString xmppReceiveFileNotifaction = QStringLiteral("xmppReceiveFil
 inline const QString xmppRoomNotifaction = QStringLiteral("xmppRoomNotifaction");
 inline const QString xmppSendTimeOutNotifaction = QStringLiteral("xmppSendTimeOutNotifaction");
 inline const QString xmppShowMsgNotifaction = QStringLiteral("xmppShowMsgNotifaction");
+// The user's database stopped taking writes, or takes them again (VQStoreHealth::isFailing()).
+inline const QString kStoreWriteStateNotification = QStringLiteral("kStoreWriteStateNotification");
 }  // namespace VQNote

@@ -18,6 +18,8 @@ inline const QString isEncrypt = QStringLiteral("isEncrypt");
 inline const QString chatVideoSize = QStringLiteral("chatVideoSize");
 // The telephone number of the deployment's special account; empty (the default) when it has none.
 inline const QString specialAccountTelephone = QStringLiteral("specialAccountTelephone");
+// The largest answer of the JSON API the client reads, in bytes; absent or not positive: 4 MiB.
+inline const QString apiAnswerBytes = QStringLiteral("apiAnswerBytes");
 }  // namespace VQDefaultsKey
 
 class VQUserDefaults {

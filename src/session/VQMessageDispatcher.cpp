@@ -87,6 +87,10 @@ void VQMessageDispatcher::answerOnceCommitted(const QXmppMessage& stanza) {
   });
 }
 
+void VQMessageDispatcher::announceOnceCommitted(const std::shared_ptr<VQMessageObject>& message) {
+  VQStoreBurst::sharedInstance().afterCommit([message] { message->notifyNewMsg(); });
+}
+
 void VQMessageDispatcher::didReceiveMessage(const QXmppMessage& stanza) {
   const QString stanzaId = stanza.id();
   const QString fromId = VQXMPP::getUserId(stanza.from());
@@ -183,7 +187,8 @@ void VQMessageDispatcher::readNotice(const QXmppMessage& stanza, const std::shar
   // applied again.
   if (!stored.stored() || notice->fromUserId() == myUserId()) return;
   notice->updateIsReadWithContent();
-  post(VQNote::MessageReadTypeNotification, notice);
+  // Told once committed, as a new message is.
+  VQStoreBurst::sharedInstance().afterCommit([notice] { post(VQNote::MessageReadTypeNotification, notice); });
   // The read message, looked up by its id alone in the reader's conversation.
   if (const auto read = findMessageWithUserId(notice->fromUserId(), notice->content()); read && isReadAndDeleteMedia(*read))
     read->deleteMessage();
@@ -240,7 +245,7 @@ void VQMessageDispatcher::chat(const QXmppMessage& stanza, const std::shared_ptr
   if (message->insert().failed()) return;
   answerOnceCommitted(stanza);
   message->updateLastSend(1);
-  message->notifyNewMsg();
+  announceOnceCommitted(message);
 }
 
 bool VQMessageDispatcher::isRoomSender(const QXmppMessage& stanza, const QString& roomId, const QString& claimed,
@@ -320,7 +325,7 @@ void VQMessageDispatcher::groupchat(const std::shared_ptr<VQMessageObject>& mess
   message->setToUserId(roomId);
   if (message->insert(roomId).failed()) return;
   message->updateLastSend(1);
-  message->notifyNewMsg();
+  announceOnceCommitted(message);
 }
 
 void VQMessageDispatcher::doReceiveFriendRequest(const std::shared_ptr<VQMessageObject>& message) {

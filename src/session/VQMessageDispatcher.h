@@ -65,6 +65,9 @@ class VQMessageDispatcher {
   // The receipt a stanza asks for goes out once what it brought is committed: a receipt tells the
   // sender it may forget the message, so it must never come before the row is safe.
   void answerOnceCommitted(const QXmppMessage& stanza);
+  // Screens hear of a stored message once it is in the file: a burst whose COMMIT fails takes
+  // its rows back, and the sender's resend brings them again.
+  static void announceOnceCommitted(const std::shared_ptr<VQMessageObject>& message);
 
   VQXMPP& session_;
 };

@@ -2,6 +2,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+
+#include <SQLiteCpp/Database.h>
 #include <QRegularExpression>
 
 #include "AppDelegate.h"
@@ -14,6 +18,9 @@
 #include "VQReachability.h"
 #include "VQServer.h"
 #include "VQSessionControl.h"
+#include "VQSql.h"
+#include "VQUserDb.h"
+#include "VQUserDefaults.h"
 #include "roomData.h"
 #include "versionManage.h"
 
@@ -185,4 +192,55 @@ TEST_F(AppDelegateTest, TheRealMonitorReportsAStatusFromTheEventLoop) {
   QCoreApplication::processEvents();
   EXPECT_EQ(reports, 1);
   real.stopMonitoring();
+}
+
+TEST_F(AppDelegateTest, TheEndOfTheRunClosesTheUsersDatabaseSoTheFileAloneHoldsEveryRow) {
+  AppDelegate app;
+  VQUserDefaults::standard().setObject(VQDefaultsKey::myUserId, QStringLiteral("30000003"));
+  SQLite::Database* db = VQUserDb::currentDb();
+  ASSERT_NE(db, nullptr);
+  ASSERT_TRUE(VQSql::exec(db, "CREATE TABLE t (x)"));
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(VQSql::exec(db, "INSERT INTO t VALUES (?)", {i}));
+  app.applicationWillTerminate();
+  // Only the file, copied away as a backup or a later check takes it: every row is in it.
+  const QString path = VQUserDb::databasePath(QStringLiteral("30000003"));
+  EXPECT_EQ(QFileInfo(path + "-wal").size(), 0);
+  const QString copy = qEnvironmentVariable("XDG_CACHE_HOME") + "/alone.db";
+  ASSERT_TRUE(QFile::copy(path, copy));
+  SQLite::Database alone(copy.toStdString(), SQLite::OPEN_READONLY);
+  SQLite::Statement count(alone, "SELECT count(*) FROM t");
+  ASSERT_TRUE(count.executeStep());
+  EXPECT_EQ(count.getColumn(0).getInt(), 50);
+}
+
+TEST_F(AppDelegateTest, TheMainWindowMarksAStoreThatTakesNoWritesUntilAWriteIsCommittedAgain) {
+  AppDelegate app;
+  app.window()->resize(900, 600);
+  app.window()->show();
+  auto* mark = app.window()->findChild<QLabel*>(QStringLiteral("storeWarningMark"));
+  ASSERT_NE(mark, nullptr);
+  EXPECT_FALSE(mark->isVisible());
+
+  VQUserDefaults::standard().setObject(VQDefaultsKey::myUserId, QStringLiteral("30000004"));
+  SQLite::Database* db = VQUserDb::currentDb();
+  ASSERT_NE(db, nullptr);
+  ASSERT_TRUE(VQSql::exec(db, "CREATE TABLE t (x)"));
+  // The file may not grow: a row that needs a page of its own fails as on a full disk.
+  const qint64 pages = VQSql::scalar(db, "PRAGMA page_count").toLongLong();
+  ASSERT_TRUE(VQSql::exec(db, QStringLiteral("PRAGMA max_page_count=%1").arg(pages)));
+  const QString row(8000, 'x');
+  EXPECT_FALSE(VQSql::exec(db, "INSERT INTO t VALUES (?)", {row}));
+  EXPECT_FALSE(VQSql::exec(db, "INSERT INTO t VALUES (?)", {row}));
+  EXPECT_TRUE(mark->isVisible());
+  EXPECT_EQ(mark->text(), VQConstant::L("VQStore_Mark"));
+  EXPECT_EQ(mark->toolTip(), VQConstant::L("VQStore_DiskFull"));
+  EXPECT_EQ(mark->accessibleName(), mark->text());
+  EXPECT_TRUE(app.window()->rect().contains(mark->geometry()));
+  // One alert for the whole failure, however many writes fail.
+  EXPECT_EQ(alerts.texts(), QStringList{VQConstant::L("VQStore_DiskFull")});
+
+  ASSERT_TRUE(VQSql::exec(db, "PRAGMA max_page_count=1073741823"));
+  ASSERT_TRUE(VQSql::exec(db, "INSERT INTO t VALUES (?)", {row}));
+  EXPECT_FALSE(mark->isVisible());
+  app.applicationWillTerminate();
 }

@@ -49,5 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int type = 0; type < 4; ++type)
       check(ChatCacheFileUtil::sharedInstance().chatCachePathWithFriendId(s, type), "chatCachePathWithFriendId", s);
   }
+  // Several builders make the folders they name: every input's go with it.
+  FuzzEnv::removeNewFiles();
   return 0;
 }

@@ -3,8 +3,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QDirIterator>
+#include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -29,6 +33,15 @@ QCoreApplication* app = nullptr;
 std::unique_ptr<QTemporaryDir> root;
 VQMemoryCredentialStore credentials;
 QString savedDatabase;
+QSet<QString> keptFiles;
+
+QStringList filesBelow(const QString& folder) {
+  QStringList found;
+  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) found << it.next();
+  return found;
+}
 
 QString databaseFile() { return VQUserDb::databasePath(FuzzEnv::kMe); }
 }  // namespace
@@ -72,6 +85,28 @@ void start(int* argc, char*** argv) {
     DESUtil::loadLegacyProvider();
   }
   std::atexit([] { root->remove(); });
+  keepFiles();
+}
+
+int filesBelowRoot() { return root ? int(filesBelow(root->path()).size()) : 0; }
+
+void keepFiles() {
+  const QStringList files = filesBelow(home());
+  keptFiles = QSet<QString>(files.begin(), files.end());
+}
+
+void removeNewFiles() {
+  // Deepest first, so a folder is empty by the time its turn comes; a new folder goes whole.
+  QStringList files = filesBelow(home());
+  std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  for (const QString& path : files) {
+    if (keptFiles.contains(path)) continue;
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+      QDir(path).removeRecursively();
+    else
+      QFile::remove(path);
+  }
 }
 
 QString home() { return VQPaths::home(); }

@@ -27,6 +27,15 @@ void signIn();
 void saveDatabase();
 void restoreDatabase();
 
+// How many files and folders lie below the run's temporary folder now. A run is millions of
+// inputs: what one input makes on disk is gone when it ends, or the disk fills.
+int filesBelowRoot();
+
+// Removes every file and folder below the application's data folder that was not there when
+// start() returned or when keepFiles() was last called.
+void keepFiles();
+void removeNewFiles();
+
 // The input as UTF-8 text (invalid sequences become replacement characters, as Qt reads them).
 QString text(const uint8_t* data, size_t size);
 

@@ -14,6 +14,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
+namespace FuzzEnv {
+int filesBelowRoot();
+}
 
 int main(int argc, char** argv) {
   LLVMFuzzerInitialize(&argc, &argv);
@@ -36,11 +39,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no inputs\n");
     return 2;
   }
+  // What the target sets up, and what the first input adds once (the database's log, the
+  // settings file), may stay; what a later input makes must go with it, or a fuzz run of
+  // millions of inputs fills the disk.
+  int setUpFiles = -1;
   for (const fs::path& p : inputs) {
     std::ifstream in(p, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::fprintf(stderr, "%s\n", p.c_str());
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    const int files = FuzzEnv::filesBelowRoot();
+    if (setUpFiles < 0) setUpFiles = files;
+    if (files > setUpFiles) {
+      std::fprintf(stderr, "%s left %d files or folders behind\n", p.c_str(), files - setUpFiles);
+      return 1;
+    }
   }
   std::fprintf(stderr, "%zu inputs ran\n", inputs.size());
   return 0;

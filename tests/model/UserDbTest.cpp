@@ -65,13 +65,14 @@ TEST(UserDb, FailedOpenIsRetriedOnTheNextRequest) {
   db.setOpenedHook(nullptr);
 }
 
-TEST(UserDb, AFileThatIsNotADatabaseOpensNothing) {
+TEST(UserDb, AFileThatIsNotADatabaseIsMovedAsideForAFreshOne) {
   QDir().mkpath(VQPaths::documents());
   QFile junk(VQUserDb::databasePath("JUNK"));
   ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
   junk.write(QByteArray(4096, 'j'));
   junk.close();
-  EXPECT_EQ(VQUserDb::sharedInstance().openUserDb("junk"), nullptr);
+  EXPECT_NE(VQUserDb::sharedInstance().openUserDb("junk"), nullptr);
+  EXPECT_EQ(QDir(VQPaths::documents()).entryList({"JUNK-damaged-*.db"}).size(), 1);
 }
 
 TEST(UserDb, DatabaseRunsInWalModeWithNormalSync) {

@@ -185,6 +185,49 @@ TEST_F(ServerCore, TransportFailureShowsTheNetworkAlertOnlyWhenTheReceiverAsks) 
   EXPECT_TRUE(asks.failures.empty());
 }
 
+TEST_F(ServerCore, AnAnswerOverTheLimitIsDroppedUnreadAndAlertsAsAFailedAnswer) {
+  // A well-formed success envelope of about size bytes.
+  auto answer = [](int size) {
+    return QByteArray(R"({"resultCode":1,"data":")") + QByteArray(size, 'x') + QByteArray(R"("})");
+  };
+  struct Case {
+    const char* name;
+    qint64 setting;  // "apiAnswerBytes"; 0 leaves the default
+    int size;
+    bool chunked;  // no Content-Length: the limit holds while the answer arrives
+    bool success;
+  } cases[] = {
+      {"default, 1 MB", 0, 1 << 20, false, true},
+      {"default, 6 MB", 0, 6 << 20, false, false},
+      {"default, 6 MB chunked", 0, 6 << 20, true, false},
+      {"configured 1000, 900 bytes", 1000, 900, false, true},
+      {"configured 1000, 2000 bytes", 1000, 2000, false, false},
+      {"configured 1000, 2000 bytes chunked", 1000, 2000, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.setting > 0)
+      VQUserDefaults::standard().setObject(VQDefaultsKey::apiAnswerBytes, c.setting);
+    else
+      VQUserDefaults::standard().removeObjectForKey(VQDefaultsKey::apiAnswerBytes);
+    FakeApiScript script = FakeApiScript::raw(answer(c.size));
+    script.chunked = c.chunked;
+    api.script("room/get", script);
+    RecordingReceiver receiver;
+    alerts.alerts.clear();
+    call("room/get", &receiver);
+    ASSERT_EQ(receiver.ends(), 1);
+    if (c.success) {
+      EXPECT_EQ(receiver.successes.size(), 1u);
+      EXPECT_TRUE(alerts.alerts.empty());
+    } else {
+      ASSERT_EQ(receiver.failures.size(), 1u);
+      EXPECT_FALSE(receiver.failures[0].dict.has_value());
+      EXPECT_EQ(alerts.texts(), QStringList{VQConstant::L("VQServer_ErrorTooLarge")});
+    }
+  }
+}
+
 TEST_F(ServerCore, TimeoutIsATransportFailure) {
   api.script("room/get", FakeApiScript::modelAfter(-1));
   RecordingReceiver receiver;

@@ -429,7 +429,9 @@ TEST_F(DispatcherTest, RoomMessagesAreStoredUnansweredAndA904NamingMeRemovesTheR
                             {"objectId", room},
                             {"content", "Me"}};
   const QString removal = bob->sendGroupchat(roomAddress, json(removed));
-  ASSERT_TRUE(waitFor([&] { return stored(room, removal) != nullptr; }));
+  // Announced once committed.
+  const int before = spy.count(VQNote::xmppNewMsgNotifaction);
+  ASSERT_TRUE(waitFor([&] { return stored(room, removal) != nullptr && spy.count(VQNote::xmppNewMsgNotifaction) > before; }));
   EXPECT_FALSE(contact(room)) << "the room's row is gone";
   EXPECT_FALSE(stored(room, text)) << "and its conversation with it";
   EXPECT_GE(spy.count(VQNote::xmppRoomNotifaction), 1);
@@ -688,12 +690,14 @@ TEST_F(DispatcherTest, InARoomAMembersControlCountsOnlyAboutHimselfTheAffiliatio
   setCurrent_chat_userId(room);  // the open conversation is announced at once
   spy.clear();
   loginAndWait();
-  ASSERT_TRUE(waitFor([&] { return stored(room, said) != nullptr; }));
-  setCurrent_chat_userId(QString());
-  const auto announced = spy.objects<VQMessagePtr>(VQNote::xmppNewMsgNotifaction);
-  ASSERT_TRUE(std::any_of(announced.begin(), announced.end(), [&](const VQMessagePtr& m) {
-    return m->messageId() == said && m->isDelay();
+  // Announced once its burst is committed.
+  ASSERT_TRUE(waitFor([&] {
+    const auto announced = spy.objects<VQMessagePtr>(VQNote::xmppNewMsgNotifaction);
+    return stored(room, said) != nullptr && std::any_of(announced.begin(), announced.end(), [&](const VQMessagePtr& m) {
+             return m->messageId() == said && m->isDelay();
+           });
   })) << "the room's history came";
+  setCurrent_chat_userId(QString());
   EXPECT_FALSE(stored(room, renamed));
   EXPECT_EQ(spy.count(VQNote::xmppRoomNotifaction), 0);
 }

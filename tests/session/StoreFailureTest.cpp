@@ -1,8 +1,7 @@
-// A store that cannot write: the signed-in session on a private Prosody, bob sending through it,
-// and the user database made to fail for real while his message arrives: another program holding
-// the database's write lock (every write of ours is refused), or a full disk (the rows go into the
-// open transaction, and its COMMIT fails). Whatever the store did not keep gets no receipt, so bob
-// sends it again, and once the store works it is kept and answered once.
+// A store that cannot write, met as a user meets it: the profile on a small disk of its own that
+// fills up, or turns read-only, while a peer sends messages. Nothing is stored, answered or
+// announced, one alert says why, and once the disk takes writes again the peer's resend brings
+// every message exactly once.
 
 #include <QDir>
 #include <QFile>
@@ -10,194 +9,163 @@
 #include <QJsonObject>
 #include <QUuid>
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
-#include <cerrno>
-#include <cstring>
-#include <sched.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include "LogCapture.h"
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <iostream>
+
+#include "NotificationSpy.h"
+#include "SentStanzas.h"
 #include "SessionTestBase.h"
+#include "VQConstant.h"
 #include "VQMessageDispatcher.h"
 #include "VQMessageObject.h"
 #include "VQNewMessageBurst.h"
+#include "VQNotificationNames.h"
 #include "VQPaths.h"
+#include "VQSql.h"
+#include "VQStoreHealth.h"
 #include "VQUserDb.h"
 #include "VQXMPP.h"
+#include "md5.h"
 
 namespace {
 const QString kMeBare = QStringLiteral("10001@im.test");
 
-QString json(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
+// Long enough that every message needs pages of its own: none fits in the room a page has left.
+QString chatBody(const QString& content) {
+  const QJsonObject o{{"type", 1}, {"content", content + QString(3000, '.')}, {"fromUserId", "10002"}, {"fromUserName", "Bob"},
+                      {"timeSend", 1700000000.5}};
+  return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
 
-// A small file system at one folder, seen by this process alone: the process moves to a mount
-// namespace of its own, so the mount goes with it whatever happens to the test.
+// The user's folder on a 4 MB file system of its own (we run as root). Where mounting is not
+// permitted the database's own limits stand in: max_page_count for a full disk, query_only for a
+// read-only one.
 class SmallDisk {
  public:
-  bool mount(const QString& dir) {
-    if (::unshare(CLONE_NEWNS) != 0) return failed("unshare");
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return failed("private mounts");
+  explicit SmallDisk(const QString& dir) : dir_(QFile::encodeName(dir)) {
     QDir().mkpath(dir);
-    if (::mount("tmpfs", dir.toLocal8Bit().constData(), "tmpfs", 0, "size=4m") != 0) return failed("mount tmpfs");
-    dir_ = dir;
-    return true;
+    mounted_ = ::mount("tmpfs", dir_.constData(), "tmpfs", 0, "size=4m,mode=0755") == 0;
+    if (!mounted_)
+      std::cout << "[note] cannot mount a small disk here (" << std::strerror(errno)
+                << "): SQLite's own limits stand in for it" << std::endl;
   }
-  // Takes every byte that is left.
-  bool fill() {
-    const QByteArray path = fillerPath().toLocal8Bit();
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) return failed("create the filler");
-    const QByteArray block(64 * 1024, 'x');
-    qint64 written = 0;
-    for (qint64 size = block.size(); size > 0; size /= 2) {
-      ssize_t n;
-      while ((n = ::write(fd, block.constData(), size_t(size))) > 0) written += n;
+  ~SmallDisk() {
+    if (mounted_) ::umount2(dir_.constData(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+  void fill() {
+    if (!mounted_) {
+      const qint64 pages = VQSql::scalar(VQUserDb::currentDb(), "PRAGMA page_count").toLongLong();
+      VQSql::exec(VQUserDb::currentDb(), QStringLiteral("PRAGMA max_page_count=%1").arg(pages));
+      return;
     }
+    const int fd = ::open((dir_ + "/filler").constData(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const QByteArray chunk(64 * 1024, 'f');
+    for (int size = chunk.size(); size >= 512; size /= 2)
+      while (::write(fd, chunk.constData(), size_t(size)) == size) {
+      }
     ::close(fd);
-    return written > 0;
   }
-  void free() { QFile::remove(fillerPath()); }
-  void unmount() {
-    if (!dir_.isEmpty()) ::umount2(dir_.toLocal8Bit().constData(), MNT_DETACH);
-    dir_.clear();
+  void makeReadOnly() {
+    if (!mounted_) {
+      VQSql::exec(VQUserDb::currentDb(), "PRAGMA query_only=1");
+      return;
+    }
+    // Nothing may hold a file open for writing while the disk turns read-only.
+    VQUserDb::sharedInstance().close();
+    ASSERT_EQ(::mount(nullptr, dir_.constData(), nullptr, MS_REMOUNT | MS_RDONLY, "size=4m"), 0) << std::strerror(errno);
   }
-  const QString& error() const { return error_; }
+  void mend() {
+    if (!mounted_) {
+      VQSql::exec(VQUserDb::currentDb(), "PRAGMA max_page_count=1073741823");
+      VQSql::exec(VQUserDb::currentDb(), "PRAGMA query_only=0");
+      return;
+    }
+    ASSERT_EQ(::mount(nullptr, dir_.constData(), nullptr, MS_REMOUNT, "size=4m"), 0) << std::strerror(errno);
+    ::unlink((dir_ + "/filler").constData());
+  }
 
  private:
-  bool failed(const char* step) {
-    error_ = QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(errno)));
-    return false;
-  }
-  QString fillerPath() const { return dir_ + QStringLiteral("/filler"); }
-  QString dir_, error_;
+  QByteArray dir_;
+  bool mounted_ = false;
 };
 
-enum class Breakage { WriteLockTaken, DiskFull };
-enum class Kind { Text, ReadNotice };
-struct Case {
-  const char* name;
-  Breakage breakage;
-  Kind kind;
-};
-const Case kCases[] = {
-    {"TextWhileAnotherProgramHoldsTheWriteLock", Breakage::WriteLockTaken, Kind::Text},
-    {"ReadNoticeWhileAnotherProgramHoldsTheWriteLock", Breakage::WriteLockTaken, Kind::ReadNotice},
-    {"TextWhoseCommitFailsOnAFullDisk", Breakage::DiskFull, Kind::Text},
-    {"ReadNoticeWhoseCommitFailsOnAFullDisk", Breakage::DiskFull, Kind::ReadNotice},
+class StoreFailureTest : public SessionTestBase {
+ protected:
+  static int stored(const QString& id) {
+    int copies = 0;
+    for (const auto& m : VQMessageObject::sharedInstance()->fetchAllMessageListWithUser(kPeer))
+      if (m->messageId() == id) ++copies;
+    return copies;
+  }
+  NotificationSpy spy{{VQNote::xmppNewMsgNotifaction, VQNote::kStoreWriteStateNotification}};
 };
 }  // namespace
 
-class StoreFailure : public SessionTestBase, public ::testing::WithParamInterface<Case> {
- protected:
-  void TearDown() override {
-    lock_.reset();
-    SessionTestBase::TearDown();
-    disk_.unmount();
-  }
-
-  void breakStore() {
-    if (GetParam().breakage == Breakage::WriteLockTaken) {
-      lock_ = std::make_unique<SQLite::Database>(VQUserDb::databasePath(kMe).toStdString(), SQLite::OPEN_READWRITE);
-      lock_->exec("BEGIN IMMEDIATE");
-    } else {
-      ASSERT_TRUE(disk_.fill());
-    }
-  }
-  void repairStore() {
-    if (lock_) lock_->exec("ROLLBACK");
-    lock_.reset();
-    disk_.free();
-  }
-  // What the log shows once the store refused the message: the refused write, or the COMMIT that
-  // failed after the rows went into the transaction.
-  QString refusal() const {
-    return GetParam().breakage == Breakage::WriteLockTaken ? QStringLiteral("database is locked")
-                                                           : QStringLiteral("was not committed");
-  }
-
-  // A typing notice from bob with a receipt request; true once its receipt is back, by which time
-  // everything bob sent before it is handled and every receipt for it has reached bob.
-  bool settled() {
-    const QString id = bob->sendChat(kMeBare, json({{"type", 201}, {"fromUserId", kPeer}}));
-    return !id.isEmpty() && bob->waitForReceipt(id).has_value();
-  }
-  int receiptsFor(const QString& id) const {
-    int n = 0;
-    for (const auto& m : bob->messages()) n += m.receiptId() == id ? 1 : 0;
-    return n;
-  }
-  // Committed rows of bob's conversation with that id, read on a connection of its own.
-  static int committedRows(const QString& id) {
-    try {
-      SQLite::Database other(VQUserDb::databasePath(kMe).toStdString(), SQLite::OPEN_READONLY);
-      SQLite::Statement q(other, "SELECT COUNT(*) FROM \"msg_10002\" WHERE messageId=?");
-      q.bind(1, id.toStdString());
-      return q.executeStep() ? q.getColumn(0).getInt() : 0;
-    } catch (const std::exception&) {
-      return 0;  // not even the table is there
-    }
-  }
-  // A delivered message of mine to bob, which his read notice marks read.
-  VQMessagePtr myDeliveredMessage() {
-    auto m = std::make_shared<VQMessageObject>();
-    m->setMsgId();
-    m->setType(VQMessageType::kText);
-    m->setContent(QStringLiteral("did you read this?"));
-    m->setFromUserId(kMe);
-    m->setToUserId(kPeer);
-    m->setTimeSend(clock.now());
-    m->setIsSend(VQSendState::kDelivered);
-    m->setIsRead(false);
-    EXPECT_TRUE(m->insert());
-    return m;
-  }
-
-  std::unique_ptr<XmppPeer> bob;
-  SmallDisk disk_;
-  std::unique_ptr<SQLite::Database> lock_;
-};
-
-TEST_P(StoreFailure, WhatTheStoreDidNotKeepIsNotAnsweredAndBobsResendIsKeptAndAnsweredOnce) {
-  const Case& c = GetParam();
-  if (c.breakage == Breakage::DiskFull && !disk_.mount(VQPaths::documents()))
-    GTEST_SKIP() << "a small file system needs a mount namespace of our own: " << disk_.error().toStdString();
+TEST_F(StoreFailureTest, AStoreThatCannotWriteStoresAnswersAndAnnouncesNothingAlertsOnceAndTakesTheResendLater) {
+  const struct {
+    const char* name;
+    std::function<void(SmallDisk&)> breakIt;
+    QString alert;
+  } cases[] = {
+      {"disk full", [](SmallDisk& d) { d.fill(); }, VQConstant::L("VQStore_DiskFull")},
+      {"read-only", [](SmallDisk& d) { d.makeReadOnly(); }, VQConstant::L("VQStore_ReadOnly")},
+  };
+  SmallDisk disk(VQPaths::documents());
   start();
   loginAndWait();
   VQNewMessageBurst::sharedInstance().countAnnounced();
-  bob = peer(kPeer);
+  auto bob = peer(kPeer);
   ASSERT_TRUE(bob);
-  const VQMessagePtr mine = c.kind == Kind::ReadNotice ? myDeliveredMessage() : nullptr;
-  const QJsonObject body =
-      c.kind == Kind::Text
-          ? QJsonObject{{"type", 1}, {"content", "kept?"}, {"fromUserId", kPeer}, {"fromUserName", "Bob"}}
-          : QJsonObject{{"type", 26}, {"content", mine->messageId()}, {"fromUserId", kPeer}, {"timeSend", 1700000100.0}};
-  const QString id = QUuid::createUuid().toString(QUuid::Id128);
+  SentStanzas sent(*session().stream());
+  QStringList answered;
+  sent.onSent = [&](const QDomElement& e) {
+    const QDomElement receipt = SentStanzas::child(e, "received", "urn:xmpp:receipts");
+    if (!receipt.isNull()) answered << receipt.attribute("id");
+  };
 
-  LogCapture log;
-  breakStore();
-  ASSERT_EQ(bob->sendChat(kMeBare, json(body), true, id), id);
-  ASSERT_TRUE(waitFor([&] { return log.count(refusal()) > 0; })) << log.text().toStdString();
-  ASSERT_TRUE(settled());
-  EXPECT_EQ(receiptsFor(id), 0) << "answered though not stored";
-  EXPECT_EQ(committedRows(id), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    alerts.alerts.clear();
+    spy.clear();
+    answered.clear();
+    // Stored while the disk takes writes.
+    const QString before = bob->sendChat(kMeBare, chatBody("before"));
+    ASSERT_TRUE(bob->waitForReceipt(before));
+    ASSERT_EQ(stored(before), 1);
 
-  // The store works again; bob, unanswered, sends the same message again.
-  repairStore();
-  ASSERT_EQ(bob->sendChat(kMeBare, json(body), true, id), id);
-  ASSERT_TRUE(bob->waitForReceipt(id));
-  ASSERT_TRUE(settled());
-  EXPECT_EQ(receiptsFor(id), 1);
-  EXPECT_EQ(committedRows(id), 1);
-  if (mine) {
-    const VQMessagePtr read = VQMessageDispatcher::findMessageWithUserId(kPeer, mine->messageId());
-    ASSERT_TRUE(read);
-    EXPECT_TRUE(read->isRead().value_or(false)) << "the notice kept at last marks my message read";
+    c.breakIt(disk);
+    QStringList lost;
+    for (int i = 0; i < 10; ++i) lost << bob->sendChat(kMeBare, chatBody(QStringLiteral("%1 %2").arg(c.name).arg(i)));
+    ASSERT_TRUE(roundTrip(*bob));
+    ASSERT_TRUE(waitFor([&] { return !alerts.alerts.empty(); }));
+    ASSERT_TRUE(roundTrip(*bob));
+    EXPECT_TRUE(VQStoreHealth::sharedInstance().isFailing());
+    EXPECT_EQ(alerts.texts(), QStringList{c.alert});
+    EXPECT_EQ(spy.count(VQNote::kStoreWriteStateNotification), 1);
+    // Nothing the disk did not take was shown or acknowledged.
+    EXPECT_EQ(spy.count(VQNote::xmppNewMsgNotifaction), 1) << "only the message before";
+    for (const QString& id : lost) EXPECT_FALSE(answered.contains(id)) << id.toStdString();
+
+    // The disk takes writes again; bob resends what he was never answered for.
+    disk.mend();
+    for (int i = 0; i < lost.size(); ++i)
+      ASSERT_EQ(bob->sendChat(kMeBare, chatBody(QStringLiteral("%1 %2").arg(c.name).arg(i)), true, lost[i]), lost[i]);
+    for (const QString& id : lost) ASSERT_TRUE(bob->waitForReceipt(id)) << id.toStdString();
+    for (const QString& id : lost) EXPECT_EQ(stored(id), 1) << id.toStdString();
+    EXPECT_FALSE(VQStoreHealth::sharedInstance().isFailing());
+    EXPECT_EQ(spy.count(VQNote::kStoreWriteStateNotification), 2);
+    EXPECT_EQ(alerts.alerts.size(), 1u);
+    EXPECT_EQ(spy.count(VQNote::xmppNewMsgNotifaction), 1 + lost.size());
   }
+  session().disconnect();
+  VQUserDb::sharedInstance().close();
 }
-
-INSTANTIATE_TEST_SUITE_P(Cases, StoreFailure, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

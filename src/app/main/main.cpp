@@ -5,10 +5,13 @@
 #include <QScreen>
 
 #include "AppDelegate.h"
-#include "VQCommandLine.h"
 #include "CustomWindow.h"
+#include "VQCommandLine.h"
 #include "VQLog.h"
+#include "VQOneTimeAllocations.h"
 #include "VQQtTranslations.h"
+
+#include <memory>
 
 int main(int argc, char** argv) {
   // Answered before the application object exists, so that they need no display.
@@ -19,9 +22,13 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("VQ Chat"));
   QApplication::setApplicationVersion(QStringLiteral(VQCHAT_VERSION));
   AppDelegate::prepareApplication();
+  // The platform integration and its screens, made with the application, live until exit.
+  auto platformSetUp = std::make_unique<VQOneTimeAllocations>();
   QApplication app(argc, argv);
+  platformSetUp.reset();
   VQLog::install();
   VQQtTranslations::install();
+  if (!AppDelegate::constantsUsable()) return 2;
 
   AppDelegate delegate;
   delegate.installPlatformServices();

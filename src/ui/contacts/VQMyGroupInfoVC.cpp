@@ -332,11 +332,11 @@ void VQMyGroupInfoVC::announceLeft() {
 }
 
 void VQMyGroupInfoVC::whenRoomUpdated(const std::shared_ptr<VQConnection>& task) {
-  // A refused change is silent; a transport failure is told.
+  // Every failure is told, a refused change too: the field still shows the new text.
   if (!task) return;
   task->then([this](const VQApiAnswer& a) {
     if (a.succeeded()) roomUpdated(a.dict);
-  }, VQConnection::FailureAlert::Silent, VQConnection::NetworkAlert::Shown);
+  }, VQConnection::FailureAlert::Shown, VQConnection::NetworkAlert::Shown);
 }
 
 void VQMyGroupInfoVC::roomUpdated(const QJsonObject* dict) {

@@ -17,6 +17,39 @@ VQAlertPresenter::~VQAlertPresenter() {
   }
 }
 
+QString VQAlertPresenter::boundedText(const QString& text) {
+  // Looks at no more of the text than it can show, however long the text is.
+  QString shown = text.left(kMaxTextChars);
+  bool cut = shown.size() < text.size();
+  int lineEnd = -1;
+  for (int line = 0; line < kMaxTextLines; ++line) {
+    lineEnd = shown.indexOf(QLatin1Char('\n'), lineEnd + 1);
+    if (lineEnd < 0) break;
+  }
+  if (lineEnd >= 0) {
+    shown.truncate(lineEnd);
+    cut = true;
+  }
+  // A surrogate pair is never split.
+  if (cut && !shown.isEmpty() && shown.at(shown.size() - 1).isHighSurrogate()) shown.chop(1);
+  if (cut) shown += QChar(0x2026);
+  // A box wraps only where a line may break: a long run without a space gets break chances
+  // (zero-width spaces), or one word of a server's would make the box wider than the screen.
+  QString wrapped;
+  wrapped.reserve(shown.size() + shown.size() / kMaxUnbrokenRun);
+  int run = 0;
+  for (int i = 0; i < shown.size(); ++i) {
+    const QChar c = shown.at(i);
+    run = c.isSpace() ? 0 : run + 1;
+    if (run > kMaxUnbrokenRun && !c.isLowSurrogate()) {
+      wrapped += QChar(0x200B);
+      run = 1;
+    }
+    wrapped += c;
+  }
+  return wrapped;
+}
+
 void VQAlertPresenter::showAlert(const QString& text) { showAlert(text, {kOk}, nullptr); }
 
 void VQAlertPresenter::showAlert(const QString& text, const QStringList& buttons, std::function<void(int)> done) {
@@ -34,7 +67,7 @@ void VQAlertPresenter::showNext() {
   box->setObjectName(QStringLiteral("VQAlert"));
   box->setIcon(QMessageBox::Warning);
   box->setTextFormat(Qt::PlainText);  // texts come from servers and peers
-  box->setText(alert.text);
+  box->setText(boundedText(alert.text));
   box->setWindowModality(Qt::WindowModal);
   QList<QAbstractButton*> buttons;
   for (int i = 0; i < alert.buttons.size(); ++i)

@@ -27,6 +27,16 @@ class VQAlertPresenter : public QObject, public VQAlertService {
   // The buttons in order, the first the default; done gets the index of the button pressed.
   void showAlert(const QString& text, const QStringList& buttons, std::function<void(int)> done) override;
 
+  // Alert texts often carry a server's words: what a box shows of one is bounded, so no answer
+  // can make a box larger than the screen or stall the window laying it out.
+  static constexpr int kMaxTextChars = 300;
+  static constexpr int kMaxTextLines = 8;
+  static constexpr int kMaxUnbrokenRun = 40;
+  // text as a box shows it: at most kMaxTextLines lines and kMaxTextChars characters, with an
+  // ellipsis where it was cut, and a break chance in every run of more than kMaxUnbrokenRun
+  // characters without a space.
+  static QString boundedText(const QString& text);
+
   QMessageBox* currentBox() const { return box_; }
   int queuedCount() const { return int(queue_.size()); }
 

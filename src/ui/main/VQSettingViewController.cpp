@@ -78,11 +78,12 @@ void VQSettingViewController::viewDidLoad() {
   panel->addStretch(1);
 
   const QString userId = VQServer::current().myself() ? VQServer::current().myself()->userId : QString();
-  // A failure of the reading is silent, but a transport failure is told.
+  // Every failure is told: a refused or unreadable answer would otherwise leave the panel shut
+  // without a word.
   if (const auto task = VQServer::current().getFriendSettings(userId, this)) {
     task->then([this](const VQApiAnswer& a) {
       if (a.succeeded()) settingsAnswered(a.dict);
-    }, VQConnection::FailureAlert::Silent, VQConnection::NetworkAlert::Shown);
+    }, VQConnection::FailureAlert::Shown, VQConnection::NetworkAlert::Shown);
   }
 }
 
@@ -111,14 +112,15 @@ void VQSettingViewController::firendVerifyAction() {
   friends_ = firendVerify_->currentText() == kYes ? QStringLiteral("1") : QStringLiteral("0");
   // A value not known yet stays out of the request.
   auto known = [](const QString& v) { return v.isNull() ? QVariant() : QVariant(v); };
-  // A refused change is silent and a transport failure told; either puts the server's value back.
+  // A refused change and a transport failure are both told, and either puts the server's value
+  // back in the box.
   if (const auto task = VQServer::current().changeFriendSetting(friends_, known(att_), known(greet_), this)) {
     task->then([this](const VQApiAnswer& a) {
       if (a.succeeded())
         updateAnswered(a.dict);
       else
         updateFailed();
-    }, VQConnection::FailureAlert::Silent, VQConnection::NetworkAlert::Shown);
+    }, VQConnection::FailureAlert::Shown, VQConnection::NetworkAlert::Shown);
   }
 }
 

@@ -80,12 +80,16 @@ TEST_F(FriendHandshakeEndToEndTest, GreetPassedThenBlacklistDropsTextsUntilRemov
   EXPECT_EQ(alertCount("VQAlert_MoveBlackList"), 1);
   EXPECT_EQ(contactStatus(kOtherId), 2);
   otherSends(VQMessageType::kText, QStringLiteral("你好呀"));
-  ASSERT_TRUE(waitFor([&] { return storedText(QStringLiteral("你好呀")); }));
+  // Stored, and announced once committed.
+  const auto announced = [&] {
+    QStringList texts;
+    for (const auto& m : spy.objects<std::shared_ptr<VQMessageObject>>(VQNote::xmppNewMsgNotifaction))
+      if (m && m->fromUserId() == kOtherId) texts << m->content();
+    return texts;
+  };
+  ASSERT_TRUE(waitFor([&] { return storedText(QStringLiteral("你好呀")) && !announced().isEmpty(); }));
   EXPECT_FALSE(storedText(QStringLiteral("在吗")));
-  QStringList announced;
-  for (const auto& m : spy.objects<std::shared_ptr<VQMessageObject>>(VQNote::xmppNewMsgNotifaction))
-    if (m && m->fromUserId() == kOtherId) announced << m->content();
-  EXPECT_EQ(announced, QStringList{QStringLiteral("你好呀")});
+  EXPECT_EQ(announced(), QStringList{QStringLiteral("你好呀")});
 }
 
 TEST_F(FriendHandshakeEndToEndTest, AGreetingReceivedIsPassedFromTheVerificationList) {

@@ -373,6 +373,34 @@ TEST_F(GroupScreensTest, ThePencilEndsTheEditingItStartedAndSendsTheChangeOnce) 
   }
 }
 
+TEST_F(GroupScreensTest, ASettingTheServerRefusesOrCannotAnswerIsAlerted) {
+  FakeRoom r;
+  addRoom(kMe, {{kOther, 3}}, &r);
+  ASSERT_TRUE(rowOf(r)->user->insertRoom());
+  VQRoomPtr room = joined(r);
+  VQMyGroupInfoVC* s = settings(r, room.get());
+  const struct {
+    const char* name;
+    FakeApiScript answer;
+    QString alert;
+  } cases[] = {
+      {"refused", FakeApiScript::envelope(0, QStringLiteral("无权修改")), QStringLiteral("无权修改")},
+      {"html", FakeApiScript::raw("<html><body>502</body></html>", "text/html"), VQConstant::L("VQServer_ErrorSever")},
+  };
+  int sent = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    alerts.alerts.clear();
+    stack.api().script("room/update", c.answer);
+    s->groupNameEditBtnAction();
+    s->groupName()->setText(QStringLiteral("新名字 %1").arg(++sent));
+    s->groupNameEditBtnAction();
+    ASSERT_TRUE(answered("room/update", sent));
+    ASSERT_TRUE(waitFor([&] { return !alerts.alerts.empty(); }));
+    EXPECT_EQ(alerts.texts(), QStringList{c.alert});
+  }
+}
+
 TEST_F(GroupScreensTest, RemovingAMemberKicksItFromTheRoom) {
   FakeRoom r;
   addRoom(kMe, {{kOther, 3}, {kThird, 2}}, &r);

@@ -110,4 +110,33 @@ TEST(AlertPresenter, AWindowThatGoesAwayTakesItsBoxButNotTheQueue) {
   presenter.currentBox()->buttons().first()->click();
   EXPECT_EQ(presenter.currentBox(), nullptr);
 }
+
+TEST_F(AlertPresenterTest, AServersLongTextIsCutToAFewLinesWithAnEllipsisAndTheBoxStaysSmall) {
+  const QString ellipsis(QChar(0x2026));
+  const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");  // one face, two UTF-16 units
+  const struct {
+    const char* name;
+    QString text;
+    QString shown;
+  } cases[] = {
+      {"short", QStringLiteral("没有权限"), QStringLiteral("没有权限")},
+      {"exactly the limit", QString(VQAlertPresenter::kMaxTextChars, 'a'), QString(VQAlertPresenter::kMaxTextChars, 'a')},
+      {"ten megabytes", QString(10 * 1024 * 1024, 'b'), QString(VQAlertPresenter::kMaxTextChars, 'b') + ellipsis},
+      {"many short lines", QStringLiteral("x\n").repeated(50000),
+       QStringLiteral("x\n").repeated(VQAlertPresenter::kMaxTextLines - 1) + QStringLiteral("x") + ellipsis},
+      {"a face on the cut", QString(VQAlertPresenter::kMaxTextChars - 1, 'c') + face + QStringLiteral("tail"),
+       QString(VQAlertPresenter::kMaxTextChars - 1, 'c') + ellipsis},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    presenter.showAlert(c.text);
+    ASSERT_TRUE(presenter.currentBox());
+    // Break chances (zero-width spaces) aside, the box shows the head of the text.
+    EXPECT_EQ(shownText().remove(QChar(0x200B)), c.shown);
+    const QSize size = presenter.currentBox()->sizeHint();
+    EXPECT_LT(size.height(), 400);
+    EXPECT_LT(size.width(), 1000);
+    press(QStringLiteral("确定"));
+  }
+}
 }  // namespace

@@ -18,6 +18,7 @@
 #include "VQScreenFactory.h"
 #include "VQSelectionPayload.h"
 #include "VQServer.h"
+#include "VQStoreBurst.h"
 #include "VQStandInScreen.h"
 #include "VQStandInScreenFactory.h"
 #include "VQUserDefaults.h"
@@ -118,7 +119,11 @@ TEST_F(LiveListTest, APeersTextRaisesItsRowAndTheBadgesUnlessItsConversationIsSh
 
   // The first text after signing in is held back with the backlog; the burst end shows it.
   sendFromBob(*bob, QStringLiteral("在吗"));
-  ASSERT_TRUE(waitFor([&] { return VQMessageObject::sharedInstance()->fetchAllMessageListWithUser(kBobId).size() == 1; }));
+  // Stored and committed: a message is announced (here: counted into the backlog) only then.
+  ASSERT_TRUE(waitFor([&] {
+    return VQMessageObject::sharedInstance()->fetchAllMessageListWithUser(kBobId).size() == 1 &&
+           !VQStoreBurst::sharedInstance().isOpen();
+  }));
   EXPECT_EQ(keys().value(0), QStringLiteral("100003"));
   const int reloads = list().reloadCount();
   endBurst();
@@ -144,7 +149,7 @@ TEST_F(LiveListTest, APeersTextRaisesItsRowAndTheBadgesUnlessItsConversationIsSh
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_TRUE(current_chat_userId().isNull());
   sendFromBob(*bob, QStringLiteral("人呢"));
-  ASSERT_TRUE(waitFor([&] { return storedUnread(kBobId) == 1; }));
+  ASSERT_TRUE(waitFor([&] { return storedUnread(kBobId) == 1 && !VQStoreBurst::sharedInstance().isOpen(); }));
   EXPECT_EQ(m.msgNewNum(), QStringLiteral("1"));
   EXPECT_TRUE(m.msgNum()->isVisible());
 }

@@ -94,7 +94,7 @@ TEST_F(SettingViewControllerTest, AChoiceSendsItWithTheKeptValuesAndTheAnswerIsK
   EXPECT_TRUE(alerts.alerts.empty());
 }
 
-TEST_F(SettingViewControllerTest, TheComboWaitsForTheSettingsAndStaysShutWhenThatRequestFails) {
+TEST_F(SettingViewControllerTest, TheComboWaitsForTheSettingsAndStaysShutWithAnAlertWhenThatRequestFails) {
   api.script("user/settings", FakeApiScript::modelAfter(-1));
   VQSettingViewController& p = open();
   EXPECT_FALSE(p.firendVerify()->isEnabled());
@@ -102,17 +102,33 @@ TEST_F(SettingViewControllerTest, TheComboWaitsForTheSettingsAndStaysShutWhenTha
   api.releaseHeld();
   ASSERT_TRUE(waitFor([&] { return p.firendVerify()->isEnabled(); }));
 
-  api.script("user/settings", FakeApiScript::envelope(0, QStringLiteral("没有权限")));
-  VQSettingViewController& failed = open();
-  ASSERT_TRUE(waitFor([&] { return api.requestCount("user/settings") == 2; }));
-  ASSERT_TRUE(waitFor([] { return VQServer::current().arrayConnections().empty(); }));
-  EXPECT_FALSE(failed.firendVerify()->isEnabled());
-  EXPECT_EQ(failed.firendVerify()->currentIndex(), VQSettingViewController::kVerifyOff);
-  EXPECT_TRUE(failed.friends().isNull());
-  EXPECT_TRUE(alerts.alerts.empty());  // a failed answer is silent
+  const struct {
+    const char* name;
+    FakeApiScript answer;
+    QString alert;
+  } cases[] = {
+      {"refused", FakeApiScript::envelope(0, QStringLiteral("没有权限")), QStringLiteral("没有权限")},
+      {"html", FakeApiScript::raw("<html><body>502 Bad Gateway</body></html>", "text/html"),
+       VQConstant::L(QStringLiteral("VQServer_ErrorSever"))},
+      {"garbage", FakeApiScript::raw("\x01\x02 not an answer"), VQConstant::L(QStringLiteral("VQServer_ErrorReturn"))},
+  };
+  int asked = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    alerts.alerts.clear();
+    api.script("user/settings", c.answer);
+    VQSettingViewController& failed = open();
+    ASSERT_TRUE(waitFor([&] { return api.requestCount("user/settings") == asked + 1; }));
+    ++asked;
+    ASSERT_TRUE(waitFor([] { return VQServer::current().arrayConnections().empty(); }));
+    EXPECT_FALSE(failed.firendVerify()->isEnabled());
+    EXPECT_EQ(failed.firendVerify()->currentIndex(), VQSettingViewController::kVerifyOff);
+    EXPECT_TRUE(failed.friends().isNull());
+    EXPECT_EQ(alerts.texts(), QStringList{c.alert});
+  }
 }
 
-TEST_F(SettingViewControllerTest, AFailedUpdatePutsTheServersValueBackSilentlyAndATransportErrorAlerts) {
+TEST_F(SettingViewControllerTest, AFailedUpdatePutsTheServersValueBackAndBothItAndATransportErrorAlert) {
   setServer(1, 1, 1);
   VQSettingViewController& p = openAnswered();
   ASSERT_EQ(p.firendVerify()->currentIndex(), 1);
@@ -121,7 +137,8 @@ TEST_F(SettingViewControllerTest, AFailedUpdatePutsTheServersValueBackSilentlyAn
   choose(0);
   ASSERT_TRUE(waitFor([&] { return updates() == 1 && p.firendVerify()->currentIndex() == 1; }));
   EXPECT_EQ(p.friends(), "1");
-  EXPECT_TRUE(alerts.alerts.empty());
+  EXPECT_EQ(alerts.texts(), QStringList{QStringLiteral("更新失败")});
+  alerts.alerts.clear();
 
   api.script("user/settings/update", FakeApiScript::drop());
   choose(0);
