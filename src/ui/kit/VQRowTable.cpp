@@ -43,18 +43,10 @@ void VQRowTable::readRows() {
 
 void VQRowTable::reloadData() {
   readRows();
-  int found = -1;
-  if (!selectedKey_.isNull()) {
-    for (int i = 0, n = numberOfRows(); i < n; ++i)
-      if (source_->keyForRow(i) == selectedKey_) {
-        found = i;
-        break;
-      }
-  }
+  const int found = rowOfKey(selectedKey_);
   const bool lost = selectedRow_ >= 0 && found < 0;
   selectedRow_ = found;
   if (found < 0) selectedKey_ = QString();
-  if (clickedRow_ >= numberOfRows()) clickedRow_ = -1;
   updateScrollBar();
   layoutRows(true);
   if (lost) emit selectionChanged();
@@ -67,6 +59,15 @@ void VQRowTable::reloadRow(int row) {
     v->update();
   }
 }
+
+int VQRowTable::rowOfKey(const QString& key) const {
+  if (key.isNull() || !source_) return -1;
+  for (int i = 0, n = numberOfRows(); i < n; ++i)
+    if (source_->keyForRow(i) == key) return i;
+  return -1;
+}
+
+int VQRowTable::clickedRow() const { return rowOfKey(clickedKey_); }
 
 void VQRowTable::updateScrollBar() {
   QScrollBar* bar = verticalScrollBar();
@@ -165,7 +166,7 @@ void VQRowTable::scrollRowToVisible(int row) {
 }
 
 void VQRowTable::rowPressed(int row, QMouseEvent* event) {
-  clickedRow_ = row;
+  clickedKey_ = row >= 0 ? source_->keyForRow(row) : QString();
   if (event->button() == Qt::LeftButton) {
     if (focusPolicy() & Qt::ClickFocus) setFocus(Qt::MouseFocusReason);
     if (row >= 0) selectRow(row);

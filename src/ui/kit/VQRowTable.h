@@ -36,8 +36,12 @@ class VQRowTable : public QAbstractScrollArea {
   QString selectedKey() const { return selectedKey_; }
   // Selects row (-1 clears); selectionChanged() follows when the selected item changes.
   void selectRow(int row);
-  // The row of the last mouse press on the table, -1 for empty space or none yet.
-  int clickedRow() const { return clickedRow_; }
+  // The row of the last mouse press on the table, wherever that item stands now: -1 for empty
+  // space, none yet, or an item that is gone. The press keeps the item's key, not its position.
+  int clickedRow() const;
+  QString clickedKey() const { return clickedKey_; }
+  // The row of the item with key, -1 when none.
+  int rowOfKey(const QString& key) const;
 
   void scrollRowToVisible(int row);
   int rowAt(int y) const;  // y in viewport coordinates; -1 below the last row
@@ -73,5 +77,5 @@ class VQRowTable : public QAbstractScrollArea {
   std::vector<VQTableRowView*> pool_;
   int selectedRow_ = -1;
   QString selectedKey_;
-  int clickedRow_ = -1;
+  QString clickedKey_;
 };

@@ -32,8 +32,15 @@ QPushButton* makeStripButton(QWidget* parent, const QString& name) {
 }  // namespace
 
 VQMessageViewController::VQMessageViewController(VQMainViewController* owner, QWidget* parent)
-    : VQBaseViewController(parent), owner_(owner) {
+    : VQBaseViewController(parent), owner_(owner), list_(new VQConversationList(this)) {
   setObjectName(QStringLiteral("VQMessageViewController"));
+  connect(list_, &VQConversationList::rowsReset, this, [this] { reloadTable(); });
+  connect(list_, &VQConversationList::rowChanged, this, [this](const QString& key) {
+    if (tableView_) tableView_->reloadRow(list_->rowOf(key));
+  });
+  connect(list_, &VQConversationList::unreadTotalChanged, this, [this](int total) {
+    if (owner_) owner_->setMsgNewNum(QString::number(qMax(0, total)));
+  });
 }
 
 VQMessageViewController::~VQMessageViewController() {
@@ -128,7 +135,8 @@ void VQMessageViewController::viewDidLoad() {
   connect(tableView_, &VQRowTable::selectionChanged, this, [this] {
     if (!quietSelection_) tableViewSelectionDidChange();
   });
-  connect(tableView_, &VQRowTable::rowMenuRequested, this, [this](int, const QPoint& at) {
+  connect(tableView_, &VQRowTable::rowMenuRequested, this, [this](int row, const QPoint& at) {
+    menuKey_ = list_->keyAt(row);
     if (rowMenu_) rowMenu_->deleteLater();
     rowMenu_ = new QMenu(this);
     rowMenu_->setObjectName(QStringLiteral("rowMenu"));
@@ -140,7 +148,7 @@ void VQMessageViewController::viewDidLoad() {
   connect(tableView_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { prepareForNewDisplay(); });
   connect(tableView_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { prepareForNewDisplay(); });
 
-  array_.clear();
+  list_->clear();
   getServerData();
 
   friendVC_ = VQScreenFactory::current().makeNewFriendViewController(nullptr);
@@ -164,10 +172,7 @@ int VQMessageViewController::selectContentViewHeight() const {
 
 // ---- table ----
 
-QString VQMessageViewController::keyForRow(int row) const {
-  const VQMsgAndUserPtr& pair = array_[size_t(row)];
-  return pair && pair->user ? pair->user->userId : QString();
-}
+QString VQMessageViewController::keyForRow(int row) const { return list_->keyAt(row); }
 
 VQTableRowView* VQMessageViewController::makeRowView(QWidget* parent) { return new VQMessageCell(owner_, parent); }
 
@@ -175,7 +180,7 @@ void VQMessageViewController::fillRowView(VQTableRowView* view, int row) {
   auto* cell = static_cast<VQMessageCell*>(view);
   cell->setDelegate(this);
   cell->setIndex(row);
-  cell->setCellData(array_[size_t(row)]);
+  cell->setCellData(list_->at(row));
 }
 
 VQMessageCell* VQMessageViewController::cellAtRow(int row) const {
@@ -186,11 +191,7 @@ void VQMessageViewController::reloadTable() {
   if (tableView_) tableView_->reloadData();
 }
 
-int VQMessageViewController::rowOf(const QString& userId) const {
-  for (size_t i = 0; i < array_.size(); ++i)
-    if (array_[i] && array_[i]->user && array_[i]->user->userId == userId) return int(i);
-  return -1;
-}
+int VQMessageViewController::rowOf(const QString& userId) const { return list_->rowOf(userId); }
 
 void VQMessageViewController::selectQuietly(int row) {
   quietSelection_ = true;
@@ -202,31 +203,17 @@ void VQMessageViewController::selectQuietly(int row) {
 
 void VQMessageViewController::getServerData() {
   ++reloadCount_;
-  array_.clear();
-  std::vector<VQMsgAndUserPtr> rows = VQMessageObject::sharedInstance()->fetchRecentChat();
-  array_ = rows;
-  reloadTable();
-  // The total of the rows just read: the same store state as a second read would give.
-  showTotalOf(rows);
+  // The rows and their total from one read: the same store state.
+  list_->loadRecentChats();
 }
 
-void VQMessageViewController::getTotalNewMsgCount() { showTotalOf(VQMessageObject::sharedInstance()->fetchRecentChat()); }
-
-void VQMessageViewController::showTotalOf(const std::vector<VQMsgAndUserPtr>& rows) {
-  int total = 0;
-  for (const VQMsgAndUserPtr& pair : rows)
-    if (pair && pair->user && pair->user->userId != VQSystemAccount::kNewFriend) total += pair->user->msgsNew.value_or(0);
-  setMsgTotal(total);
-  if (owner_) owner_->setMsgNewNum(QString::number(total));
-}
+void VQMessageViewController::getTotalNewMsgCount() { list_->recountFromStore(); }
 
 void VQMessageViewController::doRefresh(const std::shared_ptr<VQMessageObject>& m, bool showNumber) {
   if (!m) return;
   const QString key = m->getTableName();
   const bool counts = !m->getIsMySend() && showNumber;
-  const int row = rowOf(key);
-  if (row >= 0) {
-    VQMsgAndUserPtr pair = array_[size_t(row)];
+  if (const VQMsgAndUserPtr pair = list_->find(key)) {
     if (!pair->message) pair->message = std::make_shared<VQMessageObject>();
     pair->message->setContent(m->getLastContent());
     pair->message->setType(m->type());
@@ -235,22 +222,20 @@ void VQMessageViewController::doRefresh(const std::shared_ptr<VQMessageObject>& 
       pair->user->msgsNew = 0;
     else if (counts)
       pair->user->msgsNew = pair->user->msgsNew.value_or(0) + 1;
-    array_.erase(array_.begin() + row);
     if (pair->user->topTime) {
       pair->user->topTime = VQClock::current().now();
       pair->user->updateTopTime();
     }
-    array_.insert(array_.begin(), pair);
-    reloadTable();
+    list_->putFirst(pair);
   } else if (VQUserPtr user = VQUserObject::sharedInstance()->getUserById(key)) {
     if (isCurrentChat(key))
       user->msgsNew = 0;
     else if (counts && key == VQSystemAccount::kNewFriend)
       user->msgsNew = 1;
-    array_.insert(array_.begin(), VQMsgAndUserObject::unionWithMessage(m->copy(), user));
-    reloadTable();
+    list_->putFirst(VQMsgAndUserObject::unionWithMessage(m->copy(), user));
   }
-  if (counts) getTotalNewMsgCount();
+  // The store counted the message already: only its own row is read again.
+  if (counts) list_->conversationStored(key);
 }
 
 // ---- live updates ----
@@ -259,7 +244,7 @@ void VQMessageViewController::newMsgCome(const VQNotification& note) {
   const auto m = note.objectAs<VQMessagePtr>();
   if (!m) return;
   if (showType() != VQShowTypeMessage) {
-    getTotalNewMsgCount();
+    list_->conversationStored(m->getTableName());
     return;
   }
   const bool invite = m->type() == VQMessageType::kVideoMeeting || m->type() == VQMessageType::kAudioMeeting;
@@ -294,12 +279,11 @@ void VQMessageViewController::roomNotifaction(const VQNotification&) {
 void VQMessageViewController::messageLastContentRefresh(const VQNotification& note) {
   const auto m = note.objectAs<VQMessagePtr>();
   if (!m || !m->getIsMySend()) return;
-  const int row = rowOf(m->toUserId());
-  if (row < 0) return;
-  VQMsgAndUserPtr& pair = array_[size_t(row)];
+  const VQMsgAndUserPtr pair = list_->find(m->toUserId());
+  if (!pair) return;
   if (!pair->message) pair->message = std::make_shared<VQMessageObject>();
   pair->message->setContent(m->content());
-  tableView_->reloadRow(row);
+  list_->changed(m->toUserId());
 }
 
 // ---- choosing a row ----
@@ -312,13 +296,6 @@ void VQMessageViewController::showFriendPanel(bool shown) {
     VQOverlayHost::remove(friendVC_);
 }
 
-void VQMessageViewController::clearUnread(int row) {
-  const VQMsgAndUserPtr& pair = array_[size_t(row)];
-  pair->user->msgsNew = 0;
-  if (pair->message) pair->message->updateNewMsgsTo0();
-  tableView_->reloadRow(row);
-}
-
 void VQMessageViewController::postSelection(const VQMsgAndUserPtr& pair) {
   if (showType() == VQShowTypeMessage && pair && pair->user) setLastOpenedChatUserId(pair->user->userId);
   VQNotificationCenter::defaultCenter().post(VQNote::kMessageCellActionNotification,
@@ -326,16 +303,13 @@ void VQMessageViewController::postSelection(const VQMsgAndUserPtr& pair) {
 }
 
 void VQMessageViewController::tableViewSelectionDidChange() {
-  const int row = tableView_->selectedRow();
-  if (row < 0 || row >= int(array_.size()) || !array_[size_t(row)]->user) return;
-  const VQMsgAndUserPtr pair = array_[size_t(row)];
+  const VQMsgAndUserPtr pair = list_->at(tableView_->selectedRow());
+  if (!pair || !pair->user) return;
+  list_->clearUnread(pair->user->userId);
   if (pair->user->userId == VQSystemAccount::kNewFriend) {
     showFriendPanel(true);
-    clearUnread(row);
     return;
   }
-  clearUnread(row);
-  getTotalNewMsgCount();
   showFriendPanel(false);
   postSelection(pair);
 }
@@ -348,15 +322,13 @@ void VQMessageViewController::messageBtnActionNotif(const VQNotification& note) 
   if (p && p->user) {
     int row = rowOf(p->user->userId);
     if (row < 0) {
-      array_.insert(array_.begin(), p);
-      reloadTable();
+      list_->putFirst(p);
       tableView_->scrollRowToVisible(0);
       row = 0;
     }
     selectQuietly(row);
     // One payload, with the pair asked for; the row's count goes as when the user chose it.
-    clearUnread(row);
-    getTotalNewMsgCount();
+    list_->clearUnread(p->user->userId);
     showFriendPanel(false);
     postSelection(p);
     return;
@@ -372,9 +344,8 @@ void VQMessageViewController::messageBtnActionNotif(const VQNotification& note) 
 
 void VQMessageViewController::menuNeedsUpdate(QMenu* menu) {
   menu->clear();
-  const int row = tableView_->clickedRow();
-  if (row < 0 || row >= int(array_.size()) || !array_[size_t(row)]->user) return;
-  const QString id = array_[size_t(row)]->user->userId;
+  const QString id = menuKey_;
+  if (!list_->find(id)) return;
   if (id == VQSystemAccount::kSystem || id == VQSystemAccount::kNewFriend) return;
   QString title;
   if (showType() == VQShowTypeMessage)
@@ -382,14 +353,14 @@ void VQMessageViewController::menuNeedsUpdate(QMenu* menu) {
   else if (showType() == VQShowTypeGroup)
     title = isRight_ ? QStringLiteral("加入群组并聊天") : QStringLiteral("删除并退出群组");
   if (title.isEmpty()) return;
-  QAction* action = menu->addAction(title, this, [this] { menuDeleteAction(); });
+  // The action keeps the key, not the row: the row may move before it is chosen.
+  QAction* action = menu->addAction(title, this, [this, id] { menuDeleteAction(id); });
   action->setShortcut(QKeySequence());
 }
 
-void VQMessageViewController::menuDeleteAction() {
-  const int row = tableView_->clickedRow();
-  if (row < 0 || row >= int(array_.size()) || !array_[size_t(row)]->user) return;
-  const VQMsgAndUserPtr pair = array_[size_t(row)];
+void VQMessageViewController::menuDeleteAction(const QString& key) {
+  const VQMsgAndUserPtr pair = list_->find(key);
+  if (!pair) return;
   userObj_ = pair;
   if (showType() == VQShowTypeGroup) {
     roomJid_ = pair->user->userId;
@@ -404,10 +375,9 @@ void VQMessageViewController::menuDeleteAction() {
   if (user->roomFlag.value_or(0) >= 1 || !user->roomId.isEmpty()) roomJid_ = user->userId;
   user->reset();
   if (pair->message) pair->message->deleteAll();
-  array_.erase(array_.begin() + row);
+  list_->remove(key);
   VQNotificationCenter::defaultCenter().post(VQNote::kMessageListRefresh);
   VQNotificationCenter::defaultCenter().post(VQNote::kIsHideChatVC, user->userId);
-  reloadTable();
 }
 
 // ---- overlays ----

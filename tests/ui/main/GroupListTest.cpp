@@ -299,4 +299,37 @@ TEST_F(GroupListTest, ASettingsClickOnOneGroupThenLeavingAnotherLeavesOnlyTheOth
   EXPECT_EQ(api.requestCount("room/delete"), 0);
   EXPECT_EQ(api.model().room(a)->members.size(), 2);
 }
+TEST_F(GroupListTest, LeavingAfterTheListReloadedLeavesTheGroupTheMenuWasOpenedOn) {
+  QMap<QString, QString> idOfJid;
+  for (int n = 1; n <= 3; ++n) {
+    const QString id = addRoom(n, kBob, {kMe});
+    idOfJid.insert(jidOf(id), id);
+  }
+  load();
+  openGroupsTab();
+  const QStringList before = keys();
+  ASSERT_EQ(before.size(), 3);
+  // The menu is opened on the second row.
+  const QString chosen = idOfJid.value(before[1]);
+  pressRow(before[1], Qt::RightButton);
+  QMenu* menu = list().rowMenu();
+  ASSERT_TRUE(menu);
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("删除并退出群组"));
+  // While it is open I am removed from the first group and the list comes again: the third group
+  // is now where the chosen one was.
+  api.model().room(idOfJid.value(before[0]))->members.removeLast();
+  VQNotificationCenter::defaultCenter().post(VQNote::kMessageListRefresh);
+  ASSERT_TRUE(api.waitForRequests("room/list/his", 2));
+  ASSERT_TRUE(settled());
+  ASSERT_EQ(keys(), QStringList({before[1], before[2]}));
+  api.clearRequests();
+  menu->actions()[0]->trigger();
+  menu->hide();
+  ASSERT_TRUE(waitFor([&] { return alerts.texts().contains(QStringLiteral("退出成功")); }));
+  const QList<FakeApiRequest> leaves = api.requests("room/member/delete");
+  ASSERT_EQ(leaves.size(), 1);
+  EXPECT_EQ(leaves[0].field("roomId"), chosen);
+  EXPECT_EQ(api.model().room(idOfJid.value(before[2]))->members.size(), 2);
+}
 }  // namespace

@@ -326,6 +326,35 @@ TEST_F(MessageListTest, DeletingAConversationRemovesItsRowAndMessagesThenAsksFor
   EXPECT_EQ(list().selectContentViewHeight(), VQMessageViewController::kStripHeight);
 }
 
+TEST_F(MessageListTest, DeletingAfterAMessageMovedAnotherRowToTheTopDeletesTheRowTheMenuWasOpenedOn) {
+  const QString carol = QStringLiteral("100003");
+  storeRow({kBobId, QStringLiteral("你好"), 0, 1700000400});
+  storeRow({carol, QStringLiteral("早"), 0, 1700000100});
+  const VQMessagePtr kept = text(carol, QStringLiteral("早"));
+  const VQMessagePtr gone = text(kBobId, QStringLiteral("你好"));
+  ASSERT_TRUE(kept->insert());
+  ASSERT_TRUE(gone->insert());
+  load();
+  ASSERT_EQ(keys().value(0), kBobId);
+  pressRow(kBobId, Qt::RightButton);
+  QMenu* menu = list().rowMenu();
+  ASSERT_TRUE(menu);
+  ASSERT_EQ(menu->actions().size(), 1);
+  // While the menu is open, Carol writes: her row moves to the top, where Bob's was.
+  const VQMessagePtr message = text(carol, QStringLiteral("在吗"));
+  receive(message);
+  post(VQNote::xmppNewMsgNotifaction, message);
+  ASSERT_EQ(keys(), QStringList({carol, kBobId}));
+  NotificationSpy spy({VQNote::kIsHideChatVC});
+  menu->actions()[0]->trigger();
+  menu->hide();
+  EXPECT_EQ(spy.objects<QString>(VQNote::kIsHideChatVC), std::vector<QString>({kBobId}));
+  EXPECT_EQ(keys(), QStringList({carol}));
+  EXPECT_TRUE(VQMessageObject::sharedInstance()->fetchAllMessageListWithUser(kBobId).empty());
+  EXPECT_EQ(VQMessageObject::sharedInstance()->fetchAllMessageListWithUser(carol).size(), 2u);
+  EXPECT_EQ(stored(carol)->content, QStringLiteral("在吗"));
+}
+
 TEST_F(MessageListTest, ARoomRowWithoutASendTimeShowsItsCreationTimeAndTheGroupPicture) {
   load();
   auto room = std::make_shared<VQUserObject>();
