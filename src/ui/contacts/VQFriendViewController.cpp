@@ -271,6 +271,12 @@ void VQFriendViewController::fillRowView(VQTableRowView* view, int row) {
   cell->setAccessibleName(cell->item->accessibleName());
 }
 
+QString VQFriendViewController::accessibleTextOfRow(int row) const {
+  const Row& r = rows_.at(size_t(row));
+  if (r.item < 0) return QString::fromUtf8(kSectionNames[r.section]);
+  return section(r.section).at(size_t(r.item))->user->userNickname;
+}
+
 int VQFriendViewController::heightOfRow(int row) const {
   return rows_.at(size_t(row)).item < 0 ? kHeaderHeight : kTileHeight;
 }

@@ -121,8 +121,9 @@ void VQMessageViewController::viewDidLoad() {
   tableView_ = new VQRowTable(this);
   tableView_->setObjectName(QStringLiteral("tableView"));
   tableView_->setRowHeight(VQMessageCell::kRowHeight);
-  // The table never takes the keyboard focus.
-  tableView_->setFocusPolicy(Qt::NoFocus);
+  tableView_->setAccessibleName(titleLabel_->text());
+  // Reached with Tab for the arrows and Return; a click leaves the focus where it was (the composer).
+  tableView_->setFocusPolicy(Qt::TabFocus);
   tableView_->viewport()->setAutoFillBackground(true);
   QPalette palette = tableView_->viewport()->palette();
   palette.setColor(QPalette::Window, kBackgroundColor);
@@ -181,6 +182,19 @@ void VQMessageViewController::fillRowView(VQTableRowView* view, int row) {
   cell->setDelegate(this);
   cell->setIndex(row);
   cell->setCellData(list_->at(row));
+}
+
+// The name, the last line and, in the conversations tab, the unread count.
+QString VQMessageViewController::accessibleTextOfRow(int row) const {
+  const VQMsgAndUserPtr pair = list_->at(row);
+  if (!pair || !pair->user) return QString();
+  QStringList parts{pair->user->userNickname};
+  const QString last = pair->message ? pair->message->getLastContent() : QString();
+  if (!last.isEmpty()) parts << VQRowEngine::bounded(last);
+  const int unread = pair->user->msgsNew.value_or(0);
+  if (showType() == VQShowTypeMessage && unread > 0 && pair->user->userId != VQSystemAccount::kNewFriend)
+    parts << QStringLiteral("%1条未读").arg(unread);
+  return parts.join(QStringLiteral(", "));
 }
 
 VQMessageCell* VQMessageViewController::cellAtRow(int row) const {
@@ -316,6 +330,7 @@ void VQMessageViewController::tableViewSelectionDidChange() {
 
 void VQMessageViewController::messageBtnActionNotif(const VQNotification& note) {
   titleLabel_->setText(QStringLiteral("消息"));
+  tableView_->setAccessibleName(titleLabel_->text());
   selectContentView_->setFixedHeight(0);
   getServerData();
   const auto p = note.objectAs<VQMsgAndUserPtr>();

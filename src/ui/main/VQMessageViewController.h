@@ -158,6 +158,7 @@ class VQMessageViewController : public VQBaseViewController,
   QString keyForRow(int row) const override;
   VQTableRowView* makeRowView(QWidget* parent) override;
   void fillRowView(VQTableRowView* view, int row) override;
+  QString accessibleTextOfRow(int row) const override;
 
   VQShowType showType() const;
   static QString myUserId();

@@ -92,6 +92,7 @@ std::optional<VQMessageViewController::Pending> VQMessageViewController::take(VQ
 
 void VQMessageViewController::groupBtnActionNotif(const VQNotification&) {
   titleLabel_->setText(QStringLiteral("群组"));
+  tableView_->setAccessibleName(titleLabel_->text());
   selectLeftBtn_->setText(QStringLiteral("我的群组"));
   selectRightBtn_->setText(QStringLiteral("全部群组"));
   selectContentView_->setFixedHeight(kStripHeight);
