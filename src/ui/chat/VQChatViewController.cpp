@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 
 #include "EmojiTextAttachment.h"
+#include "VQMainViewHost.h"
 #include "FaceViewController.h"
 #include "TimeUtil.h"
 #include "VQAlertService.h"
@@ -39,11 +40,6 @@ constexpr int kHeaderHeight = 50;
 constexpr int kComposerHeight = 150;
 constexpr double kShowTimeInterval = 900.0;  // VQShowTimeInterval
 
-std::function<int()>& showTypeSource() {
-  static std::function<int()> source;
-  return source;
-}
-
 // A meeting number of the room answer: none for a missing, null, empty or zero value.
 QString meetingNumber(const QJsonValue& v) {
   QString text;
@@ -55,8 +51,6 @@ QString meetingNumber(const QJsonValue& v) {
   return text;
 }
 }  // namespace
-
-void VQChatViewController::setShowTypeSource(std::function<int()> source) { showTypeSource() = std::move(source); }
 
 VQChatViewController::VQChatViewController(QWidget* parent) : VQBaseViewController(parent) {
   setObjectName(QStringLiteral("VQChatViewController"));
@@ -183,8 +177,7 @@ void VQChatViewController::messageCellActionNotif(const VQNotification& note) {
   VQMsgAndUserPtr pair = VQSelectionPayload::userObj(note);
   if (!pair || !pair->user) return;
   view();
-  const int showType = showTypeSource() ? showTypeSource()() : 0;
-  if (showType == 0) emptyView_->hide();
+  if (VQMainViewHost::chosenTab() == VQShowTypeMessage) emptyView_->hide();
   textView()->setPlainText(QString());
   page_ = 0;
   userObj_ = pair;
@@ -494,12 +487,7 @@ void VQChatViewController::selectFace() {
   VQOverlayHost::cover(mainView(), panel->view());
 }
 
-QWidget* VQChatViewController::mainView() const {
-  QWidget* host = window();
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-    if (w->objectName() == QLatin1String("VQMainViewController")) host = w;
-  return host;
-}
+QWidget* VQChatViewController::mainView() const { return VQMainViewHost::overlayHost(this); }
 
 void VQChatViewController::selectCard() {
   if (!userObj_ || sendMsgCheck()) return;

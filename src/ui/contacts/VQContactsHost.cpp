@@ -10,30 +10,8 @@
 #include "VQButton.h"
 #include "VQConstant.h"
 #include "VQOverlayHost.h"
-#include "VQWaitView.h"
 
 namespace VQContactsHost {
-
-namespace {
-QWidget* mainController(const QWidget* from) {
-  for (QWidget* w = from ? from->parentWidget() : nullptr; w; w = w->parentWidget())
-    if (w->objectName() == QLatin1String("VQMainViewController")) return w;
-  return nullptr;
-}
-}  // namespace
-
-QWidget* mainView(const QWidget* from) {
-  if (QWidget* main = mainController(from)) return main;
-  if (QWidget* content = VQWaitView::keyContentView()) return content;
-  return from ? const_cast<QWidget*>(from)->window() : nullptr;
-}
-
-int showType(const QWidget* from) {
-  const QWidget* main = mainController(from);
-  if (!main) return -1;
-  const QVariant type = main->property("showType");
-  return type.isValid() ? type.toInt() : -1;
-}
 
 void present(QWidget* host, VQBaseViewController* overlay) {
   if (!overlay) return;

@@ -1,6 +1,6 @@
 #pragma once
-// Where the contact and group screens find the main window: the main view (overlays are laid over
-// it), the chosen tab, and the small helpers every overlay shares to open and close itself.
+// The small helpers every overlay of the contact and group screens shares to open and close
+// itself (the main view they are laid over comes from VQMainViewHost).
 
 #include <QSize>
 #include <QString>
@@ -13,11 +13,6 @@ class QPushButton;
 class VQBaseViewController;
 
 namespace VQContactsHost {
-// The main view controller's view above from; else the content of the active window; else from's
-// top-level widget.
-QWidget* mainView(const QWidget* from);
-// The main window's chosen tab (0 conversations, 1 contacts, 2 groups); -1 when there is none.
-int showType(const QWidget* from);
 // Lays overlay over host's whole rect (it follows resizes).
 void present(QWidget* host, VQBaseViewController* overlay);
 // Takes an overlay off the window; the object stays with whoever holds it.

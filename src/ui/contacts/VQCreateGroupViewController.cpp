@@ -14,6 +14,7 @@
 #include "VQConstant.h"
 #include "VQContactsHost.h"
 #include "VQGroupRows.h"
+#include "VQMainViewHost.h"
 #include "VQMemberGrid.h"
 #include "VQMsgAndUserObject.h"
 #include "VQNotificationNames.h"
@@ -92,7 +93,7 @@ void VQCreateGroupViewController::InvitationBtnAction() {
   selectUserVC_ = new VQSelectUserViewController;
   selectUserVC_->setSelectArray(selectUserArr_);
   selectUserVC_->setDidSelect(this, [this](VQUserPickerScreen* p) { onAfterAddMember(p); });
-  selectUserVC_->present(VQContactsHost::mainView(this));
+  selectUserVC_->present(VQMainViewHost::overlayHost(this));
 }
 
 void VQCreateGroupViewController::onAfterAddMember(VQUserPickerScreen* picker) {

@@ -10,6 +10,7 @@
 #include "VQFriendActions.h"
 #include "VQFriendHandshake.h"
 #include "VQImageView.h"
+#include "VQMainViewHost.h"
 #include "VQNotificationNames.h"
 #include "VQSelectionPayload.h"
 #include "VQServer.h"
@@ -72,9 +73,9 @@ void VQFriendInfoViewController::messageCellActionNotif(const VQNotification& no
   const VQMsgAndUserPtr pair = VQSelectionPayload::userObj(note);
   if (!pair || !pair->user) return;
   // Selections of the other tabs are not this pane's.
-  const int tab = VQContactsHost::showType(this);
-  if (tab >= 0 && tab != 1) return;
-  if (tab == 1) emptyView_->hide();
+  const VQMainViewHost* host = VQMainViewHost::current();
+  if (host && host->showType() != VQShowTypeFriend) return;
+  if (host) emptyView_->hide();
   userObj_ = pair;
   const VQUserPtr& user = pair->user;
   const bool system = VQFriendHandshake::isSystemAccount(*user);

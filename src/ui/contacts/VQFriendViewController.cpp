@@ -13,6 +13,7 @@
 #include "VQFriendHandshake.h"
 #include "VQImageView.h"
 #include "VQImages.h"
+#include "VQMainViewHost.h"
 #include "VQMessageObject.h"
 #include "VQNotificationNames.h"
 #include "VQSearchUserListVC.h"
@@ -358,7 +359,7 @@ void VQFriendViewController::userAnswer(const QJsonObject* dict) {
     userInfoVC_->deleteLater();
   }
   userInfoVC_ = new VQUserInfoViewController;
-  VQContactsHost::present(VQContactsHost::mainView(this), userInfoVC_);
+  VQContactsHost::present(VQMainViewHost::overlayHost(this), userInfoVC_);
   userInfoVC_->setUser(user);
   wait()->stop();
 }
@@ -379,7 +380,7 @@ void VQFriendViewController::addFriendBtnAction() {
     searchListVC_->deleteLater();
   }
   searchListVC_ = new VQSearchUserListVC;
-  VQContactsHost::present(VQContactsHost::mainView(this), searchListVC_);
+  VQContactsHost::present(VQMainViewHost::overlayHost(this), searchListVC_);
 }
 
 void VQFriendViewController::newReceipt(const std::shared_ptr<VQMessageObject>& message) {

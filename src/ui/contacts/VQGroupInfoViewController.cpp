@@ -9,6 +9,7 @@
 #include "VQGroupRows.h"
 #include "VQImageView.h"
 #include "VQImages.h"
+#include "VQMainViewHost.h"
 #include "VQMemberGrid.h"
 #include "VQNotificationNames.h"
 #include "VQRoomPool.h"
@@ -18,7 +19,6 @@
 
 namespace {
 constexpr int kAvatar = 80;
-constexpr int kGroupsTab = 2;
 }
 
 VQGroupInfoViewController::VQGroupInfoViewController(QWidget* parent) : VQBaseViewController(parent) {
@@ -75,7 +75,9 @@ void VQGroupInfoViewController::resizeEvent(QResizeEvent* event) {
 
 void VQGroupInfoViewController::messageCellActionNotif(const VQNotification& note) {
   // Only a group chosen in the groups tab, and only one the service knows.
-  if (VQContactsHost::showType(this) != kGroupsTab) return;
+  // Selections of the other tabs are not this pane's.
+  const VQMainViewHost* host = VQMainViewHost::current();
+  if (!host || host->showType() != VQShowTypeGroup) return;
   const VQMsgAndUserPtr pair = VQSelectionPayload::userObj(note);
   if (!pair || !pair->user || pair->user->roomId.isEmpty()) return;
   emptyView_->hide();

@@ -12,6 +12,7 @@
 #include "VQConstant.h"
 #include "VQContactsHost.h"
 #include "VQGroupRows.h"
+#include "VQMainViewHost.h"
 #include "VQMemberGrid.h"
 #include "VQNotificationNames.h"
 #include "VQRoomPool.h"
@@ -231,7 +232,7 @@ void VQMyGroupInfoVC::onShowAdd() {
   selectUserVC_ = new VQSelectUserViewController;
   selectUserVC_->setSelectArray(selectUserArr_);
   selectUserVC_->setDidSelect(this, [this](VQUserPickerScreen* p) { onAfterAddMember(p); });
-  selectUserVC_->present(VQContactsHost::mainView(this));
+  selectUserVC_->present(VQMainViewHost::overlayHost(this));
 }
 
 void VQMyGroupInfoVC::onAfterAddMember(VQUserPickerScreen* picker) {

@@ -15,6 +15,7 @@
 #include "VQFriendActions.h"
 #include "VQImageView.h"
 #include "VQInputVC.h"
+#include "VQMainViewHost.h"
 #include "VQMessageObject.h"
 #include "VQNotificationNames.h"
 #include "VQServer.h"
@@ -187,7 +188,7 @@ void VQNewFriendViewController::openSheet(const QString& text, std::function<voi
   inputVC_ = new VQInputVC;
   inputVC_->setInputText(text);
   inputVC_->setDidTouch(this, [done = std::move(done)](VQInputVC* sheet) { done(sheet->inputText()); });
-  VQContactsHost::present(VQContactsHost::mainView(this), inputVC_);
+  VQContactsHost::present(VQMainViewHost::overlayHost(this), inputVC_);
 }
 
 void VQNewFriendViewController::onFeedback(int row) {

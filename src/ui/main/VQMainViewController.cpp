@@ -73,6 +73,8 @@ VQMainViewController::VQMainViewController(QWidget* parent) : VQBaseViewControll
   setObjectName(QStringLiteral("VQMainViewController"));
 }
 
+QWidget* VQMainViewController::mainView() const { return const_cast<VQMainViewController*>(this); }
+
 VQMainViewController::~VQMainViewController() {
   // Requests still in flight must not reach a receiver that is going.
   VQServer::current().stopConnection(this);

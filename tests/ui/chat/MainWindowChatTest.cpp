@@ -30,6 +30,7 @@ TEST_F(ChatFixture, TheMainWindowShowsTheRealChatPaneAndItOpensTheChosenConversa
     ASSERT_TRUE(m->insert());
   }
   auto main = std::make_unique<VQMainViewController>();
+  VQMainViewHost::setCurrent(main.get());
   window->setMainStyleMask();
   window->resize(900, 640);
   VQOverlayHost::cover(window->contentView(), main->view());

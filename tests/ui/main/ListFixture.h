@@ -38,6 +38,7 @@ class ListFixture : public ScreenFixture {
   // Loads the main view into the window, as the sign-in does.
   VQMainViewController& load(const QSize& size = QSize(830, 630)) {
     main = std::make_unique<VQMainViewController>();
+    VQMainViewHost::setCurrent(main.get());
     window->setMainStyleMask();
     window->resize(size);
     VQOverlayHost::cover(window->contentView(), main->view());
