@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "VQBaseViewController.h"
+#include "VQStyle.h"
 
 class VQButton;
 class QPushButton;
@@ -27,7 +28,7 @@ class VQVoiceRecordViewController : public VQBaseViewController {
  public:
   static inline const QString kStartTitle = QStringLiteral("开始录制");
   static inline const QString kStopTitle = QStringLiteral("停止录制");
-  static inline const QColor kIdleColor{83, 154, 245};
+  static inline const QColor kIdleColor = VQStyle::kBrandBlue;
   static inline const QColor kRecordingColor{Qt::red};
 
   explicit VQVoiceRecordViewController(QWidget* parent = nullptr);

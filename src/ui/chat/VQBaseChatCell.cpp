@@ -13,6 +13,7 @@
 #include "VQImages.h"
 #include "VQNotificationCenter.h"
 #include "VQNotificationNames.h"
+#include "VQRowEngine.h"
 #include "VQServer.h"
 
 namespace {
@@ -42,7 +43,7 @@ void VQBaseChatCell::creatBaseUI() {
   sendFailed_->setScaleMode(VQImageView::ScaleMode::AxesIndependently);
   sendFailed_->setDelegate(this);
   sendFailed_->setDidTouch(&VQBaseChatCell::showResendMenu);
-  sendFailed_->setAccessibleName(QStringLiteral("im_send_fail_nor"));
+  sendFailed_->setAccessibleName(QStringLiteral("重新发送"));
   sendFailed_->setToolTip(sendFailed_->accessibleName());
   sendFailed_->hide();
 
@@ -64,7 +65,9 @@ void VQBaseChatCell::setCellData() {
   } else {
     nicknameLabel_->hide();
   }
-  setAccessibleName(msg_ ? msg_->getLastContent() : QString());
+  // What the row says is bounded; the whole text stays in the message.
+  setAccessibleName(msg_ ? VQRowEngine::bounded(msg_->getLastContent()) : QString());
+  bubbleBg_->setAccessibleName(accessibleName());
 }
 
 void VQBaseChatCell::setHeaderImage() {

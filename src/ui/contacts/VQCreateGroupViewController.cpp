@@ -20,6 +20,7 @@
 #include "VQNotificationNames.h"
 #include "VQRoomPool.h"
 #include "VQServer.h"
+#include "VQStyle.h"
 #include "VQXMPP.h"
 
 VQCreateGroupViewController::VQCreateGroupViewController(QWidget* parent) : VQBaseViewController(parent) {
@@ -34,7 +35,7 @@ VQCreateGroupViewController::~VQCreateGroupViewController() {
 
 void VQCreateGroupViewController::viewDidLoad() {
   VQBaseViewController::viewDidLoad();
-  contentView_ = VQContactsHost::makeCentredPanel(this, QSize(360, 470));
+  contentView_ = VQStyle::centredPanel(this, QSize(360, 470));
 
   closeBtn_ = VQContactsHost::makeCloseButton(contentView_);
   VQContactsHost::onBackgroundPress(contentView_, [this] { backBtnAction(); });
@@ -57,7 +58,7 @@ void VQCreateGroupViewController::viewDidLoad() {
   invitationBtn_->setObjectName(QStringLiteral("InvitationBtn"));
   invitationBtn_->setAccessibleName(invitationBtn_->text());
   invitationBtn_->setFixedHeight(30);
-  VQContactsHost::styleActionButton(invitationBtn_, 2);
+  VQStyle::actionButton(invitationBtn_, 2);
   connect(invitationBtn_, &QPushButton::clicked, this, [this] { InvitationBtnAction(); });
   column->addWidget(invitationBtn_, 0, Qt::AlignLeft);
   grid_ = new VQMemberGrid(contentView_);
@@ -69,7 +70,7 @@ void VQCreateGroupViewController::viewDidLoad() {
   createBtn_->setObjectName(QStringLiteral("createBtn"));
   createBtn_->setAccessibleName(createBtn_->text());
   createBtn_->setFixedHeight(36);
-  VQContactsHost::styleActionButton(createBtn_);
+  VQStyle::actionButton(createBtn_);
   connect(createBtn_, &QPushButton::clicked, this, [this] { createBtnAction(); });
   column->addWidget(createBtn_);
 }

@@ -19,6 +19,7 @@
 #include "VQSearchUserListVC.h"
 #include "VQSelectionPayload.h"
 #include "VQServer.h"
+#include "VQStyle.h"
 #include "VQUserInfoViewController.h"
 
 namespace {
@@ -64,8 +65,8 @@ VQFriendHeaderView::VQFriendHeaderView(QWidget* parent) : QWidget(parent) {
   arrow_ = new QLabel(this);
   arrow_->setObjectName(QStringLiteral("arrowImageView"));
   arrow_->setFixedSize(14, 14);
-  title_ = VQContactsHost::makeLabel(this, QStringLiteral("title"), 13, QStringLiteral("#333333"));
-  num_ = VQContactsHost::makeLabel(this, QStringLiteral("num"), 12, QStringLiteral("#999999"));
+  title_ = VQStyle::label(this, QStringLiteral("title"), 13, QColor(0x33, 0x33, 0x33));
+  num_ = VQStyle::label(this, QStringLiteral("num"), 12, QColor(0x99, 0x99, 0x99));
   row->addWidget(arrow_);
   row->addWidget(title_, 1);
   row->addWidget(num_);
@@ -114,11 +115,11 @@ VQFriendItem::VQFriendItem(QWidget* parent) : QWidget(parent) {
   auto* texts = new QVBoxLayout;
   texts->setSpacing(3);
   auto* top = new QHBoxLayout;
-  name_ = VQContactsHost::makeLabel(this, QStringLiteral("name"), 14, QStringLiteral("#222222"));
-  time_ = VQContactsHost::makeLabel(this, QStringLiteral("time"), 11, QStringLiteral("#AAAAAA"));
+  name_ = VQStyle::label(this, QStringLiteral("name"), 14, QColor(0x22, 0x22, 0x22));
+  time_ = VQStyle::label(this, QStringLiteral("time"), 11, QColor(0xAA, 0xAA, 0xAA));
   top->addWidget(name_, 1);
   top->addWidget(time_);
-  lastContent_ = VQContactsHost::makeLabel(this, QStringLiteral("lastContent"), 12, QStringLiteral("#AAAAAA"));
+  lastContent_ = VQStyle::label(this, QStringLiteral("lastContent"), 12, QColor(0xAA, 0xAA, 0xAA));
   texts->addStretch();
   texts->addLayout(top);
   texts->addWidget(lastContent_);
@@ -184,7 +185,7 @@ void VQFriendViewController::viewDidLoad() {
   headerView_->setFixedHeight(56);
   auto* bar = new QHBoxLayout(headerView_);
   bar->setContentsMargins(14, 0, 10, 0);
-  auto* title = VQContactsHost::makeLabel(headerView_, QStringLiteral("titleLabel"), 16, QStringLiteral("#222222"));
+  auto* title = VQStyle::label(headerView_, QStringLiteral("titleLabel"), 16, QColor(0x22, 0x22, 0x22));
   title->setText(QStringLiteral("联系人"));
   addBtn_ = new QPushButton(headerView_);
   addBtn_->setObjectName(QStringLiteral("addBtn"));

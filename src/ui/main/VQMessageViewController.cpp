@@ -16,17 +16,15 @@
 #include "VQScreenFactory.h"
 #include "VQSelectionPayload.h"
 #include "VQServer.h"
+#include "VQStyle.h"
 #include "VQUserDefaults.h"
 
 namespace {
 constexpr int kHeaderHeight = 50;
 
-QPushButton* makeStripButton(QWidget* parent, const QString& name) {
-  auto* button = new QPushButton(parent);
-  button->setObjectName(name);
-  button->setFlat(true);
+QPushButton* makeStripButton(QWidget* parent, const QString& name, const QString& title) {
+  QPushButton* button = VQStyle::textButton(parent, name, title);
   button->setFocusPolicy(Qt::NoFocus);
-  button->setCursor(Qt::PointingHandCursor);
   return button;
 }
 }  // namespace
@@ -79,24 +77,14 @@ void VQMessageViewController::viewDidLoad() {
   headerView_->setStyleSheet(QStringLiteral("#headerView{background:%1;}").arg(kBackgroundColor.name()));
   auto* header = new QHBoxLayout(headerView_);
   header->setContentsMargins(14, 0, 10, 0);
-  titleLabel_ = new QLabel(QStringLiteral("消息"), headerView_);
-  titleLabel_->setObjectName(QStringLiteral("titleLabel"));
-  QFont titleFont = titleLabel_->font();
-  titleFont.setPixelSize(16);
-  titleFont.setBold(true);
-  titleLabel_->setFont(titleFont);
+  titleLabel_ = VQStyle::label(headerView_, QStringLiteral("titleLabel"), 16, QColor(), QStringLiteral("消息"));
+  titleLabel_->setFont(VQStyle::font(16, true));
   header->addWidget(titleLabel_);
   header->addStretch(1);
-  addBtn_ = new QPushButton(headerView_);
-  addBtn_->setObjectName(QStringLiteral("addBtn"));
-  addBtn_->setToolTip(QStringLiteral("添加"));
-  addBtn_->setAccessibleName(QStringLiteral("添加"));
-  addBtn_->setIcon(VQImages::icon(QStringLiteral("add")));
-  addBtn_->setIconSize(QSize(20, 20));
+  addBtn_ = VQStyle::iconButton(headerView_, QStringLiteral("addBtn"), VQImages::icon(QStringLiteral("add")),
+                                 QStringLiteral("添加"), QSize(20, 20));
   addBtn_->setFixedSize(28, 28);
-  addBtn_->setFlat(true);
   addBtn_->setFocusPolicy(Qt::NoFocus);
-  addBtn_->setCursor(Qt::PointingHandCursor);
   connect(addBtn_, &QPushButton::clicked, this, [this] { addFriendBtnAction(); });
   header->addWidget(addBtn_);
   column->addWidget(headerView_);
@@ -105,13 +93,14 @@ void VQMessageViewController::viewDidLoad() {
   selectContentView_ = new QWidget(this);
   selectContentView_->setObjectName(QStringLiteral("selectContentView"));
   selectContentView_->setAttribute(Qt::WA_StyledBackground);
-  selectContentView_->setStyleSheet(QStringLiteral("#selectContentView{border:1px solid #C8CDD2;background:#FFFFFF;}"));
+  selectContentView_->setStyleSheet(
+      QStringLiteral("#selectContentView{border:1px solid %1;background:#FFFFFF;}").arg(VQStyle::kBorderGrey.name()));
   selectContentView_->setFixedHeight(0);
   auto* strip = new QHBoxLayout(selectContentView_);
   strip->setContentsMargins(1, 1, 1, 1);
   strip->setSpacing(0);
-  selectLeftBtn_ = makeStripButton(selectContentView_, QStringLiteral("selectLeftBtn"));
-  selectRightBtn_ = makeStripButton(selectContentView_, QStringLiteral("selectRightBtn"));
+  selectLeftBtn_ = makeStripButton(selectContentView_, QStringLiteral("selectLeftBtn"), QStringLiteral("我的群组"));
+  selectRightBtn_ = makeStripButton(selectContentView_, QStringLiteral("selectRightBtn"), QStringLiteral("全部群组"));
   connect(selectLeftBtn_, &QPushButton::clicked, this, [this] { selectLeftBtnAction(); });
   connect(selectRightBtn_, &QPushButton::clicked, this, [this] { selectRightBtnAction(); });
   strip->addWidget(selectLeftBtn_, 1);

@@ -39,6 +39,7 @@
 #include "VQRoomObjectDelegate.h"
 #include "VQRowTableDataSource.h"
 #include "VQServerResult.h"
+#include "VQStyle.h"
 
 class QLabel;
 class QMenu;
@@ -57,7 +58,7 @@ class VQMessageViewController : public VQBaseViewController,
                                 private VQRowTableDataSource {
   Q_OBJECT
  public:
-  static inline const QColor kBackgroundColor{249, 253, 255};
+  static inline const QColor kBackgroundColor = VQStyle::kListBackground;
   static constexpr int kStripHeight = 30;
   static constexpr int kMyGroupsPageSize = 1000;
 
