@@ -20,6 +20,8 @@ QLineEdit* makeField(QWidget* parent, const QString& objectName, const QString& 
   auto* field = new QLineEdit(parent);
   field->setObjectName(objectName);
   field->setPlaceholderText(placeholder);
+  // The hint goes once the field is typed in; the name stays.
+  field->setAccessibleName(placeholder);
   field->setFixedHeight(36);
   field->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid #D5DCE4;border-radius:3px;padding:0 10px;background:#FFFFFF;}"
                                       "QLineEdit:focus{border-color:%1;}")

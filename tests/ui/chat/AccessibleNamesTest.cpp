@@ -15,6 +15,7 @@
 #include "VQAppScreenFactory.h"
 #include "VQImageView.h"
 #include "VQImages.h"
+#include "VQLoginViewController.h"
 #include "VQMainViewController.h"
 #include "VQOverlayHost.h"
 
@@ -63,6 +64,15 @@ QStringList unnamedControls(QWidget* root, const QString& where) {
 TEST_F(ChatFixture, EveryControlOfEveryScreenHasANameAPersonWouldSay) {
   VQAppScreenFactory factory;
   VQScreenFactory::setCurrent(&factory);
+  QStringList bad;
+  {
+    // The sign-in form, before the main view takes its place.
+    VQLoginViewController login;
+    VQOverlayHost::cover(window->contentView(), login.view());
+    QCoreApplication::processEvents();
+    bad << unnamedControls(window->contentView(), QStringLiteral("sign-in"));
+    VQOverlayHost::remove(&login);
+  }
   const VQUserPtr bob = storeBob(QStringLiteral("在吗"), 1700000600.0);
   for (int i = 0; i < 3; ++i) {
     auto m = message(1, i != 1, false, false, QStringLiteral("第%1句").arg(i));
@@ -79,7 +89,7 @@ TEST_F(ChatFixture, EveryControlOfEveryScreenHasANameAPersonWouldSay) {
   ASSERT_EQ(chat->array().size(), 3u);
   QCoreApplication::processEvents();
 
-  QStringList bad = unnamedControls(window->contentView(), QStringLiteral("conversations"));
+  bad << unnamedControls(window->contentView(), QStringLiteral("conversations"));
   click(main->friendBtn());
   bad << unnamedControls(window->contentView(), QStringLiteral("contacts"));
   click(main->groupBtn());
