@@ -75,7 +75,7 @@ TEST_F(GroupListTest, AllGroupsArePagedOnePageAtATimeUntilAShortPageInAShortAndA
     EXPECT_EQ(list().array().size(), 30u);
     EXPECT_EQ(list().groupPage(), -1);
     scrollToBottom();
-    QTest::qWait(50);
+    EXPECT_EQ(inFlight(QStringLiteral("room/list")), 0);
     EXPECT_EQ(pagesAsked(), QStringList({"0", "1", "2"}));
     // A group row shows the description and the creation time.
     list().tableView()->verticalScrollBar()->setValue(0);
@@ -121,7 +121,7 @@ TEST_F(GroupListTest, AnAnswerIsUsedOnlyForTheSubListAndTheTabThatAskedForIt) {
   ASSERT_TRUE(api.waitForRequests("room/list/his", 2));
   ASSERT_TRUE(waitFor([&] { return list().array().size() == 1; }));
   api.releaseHeld();
-  QTest::qWait(100);
+  ASSERT_TRUE(waitFor([&] { return inFlight(QStringLiteral("room/list")) == 0; }));
   ASSERT_EQ(list().array().size(), 1u);
   EXPECT_EQ(list().array()[0]->user->roomId, mine);
 
@@ -133,7 +133,7 @@ TEST_F(GroupListTest, AnAnswerIsUsedOnlyForTheSubListAndTheTabThatAskedForIt) {
   click(list().selectRightBtn());
   ASSERT_TRUE(waitFor([&] { return list().array().size() == 5; }));
   api.releaseHeld();
-  QTest::qWait(100);
+  ASSERT_TRUE(waitFor([&] { return inFlight(QStringLiteral("room/list/his")) == 0; }));
   EXPECT_EQ(list().array().size(), 5u);
 
   // A tab change drops an answer still on its way.
@@ -144,7 +144,7 @@ TEST_F(GroupListTest, AnAnswerIsUsedOnlyForTheSubListAndTheTabThatAskedForIt) {
   click(main->messageBtn());
   const QStringList conversations = keys(true);
   api.releaseHeld();
-  QTest::qWait(100);
+  ASSERT_TRUE(waitFor([&] { return inFlight(QStringLiteral("room/list")) == 0; }));
   EXPECT_EQ(keys(true), conversations);
 }
 
@@ -203,7 +203,7 @@ TEST_F(GroupListTest, AvatarClicksOnARoomIAmOutOfOrThatWasDissolvedOnlyAlert) {
     click(cell(jid)->headImageView());
     EXPECT_EQ(alerts.texts(), QStringList({VQConstant::L(QString::fromLatin1(c.key))}));
   }
-  QTest::qWait(50);
+  EXPECT_EQ(inFlight(QStringLiteral("room/get")), 0);
   EXPECT_EQ(api.requestCount("room/get"), 0);
 }
 

@@ -408,10 +408,11 @@ TEST_F(MessageListTest, AvatarClicksReachTheListAtMostOnceASecondAndOpenTheProfi
   scheduler.advance(VQTimers::kDebounceMs);
   click(cell(kBobId)->headImageView());
   ASSERT_TRUE(api.waitForRequests("user/get", 2));
+  ASSERT_TRUE(waitFor([&] { return inFlight(QStringLiteral("user/get")) == 0; }));
   // The new-friend row's avatar asks for nothing.
   click(cell(QStringLiteral("10001"))->headImageView());
   scheduler.advance(VQTimers::kDebounceMs);
-  QTest::qWait(50);
+  EXPECT_EQ(inFlight(QStringLiteral("user/get")), 0);
   EXPECT_EQ(api.requestCount("user/get"), 2);
 }
 }  // namespace
