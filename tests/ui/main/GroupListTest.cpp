@@ -191,7 +191,7 @@ TEST_F(GroupListTest, AvatarClicksOnARoomIAmOutOfOrThatWasDissolvedOnlyAlert) {
   const struct {
     int status;
     const char* key;
-  } cases[] = {{1, "VQ_OutOfTheGroup1"}, {2, "VQ_DissolutionGroup1"}};
+  } cases[] = {{VQGroupStatus::kRemoved, "VQ_OutOfTheGroup1"}, {VQGroupStatus::kDissolved, "VQ_DissolutionGroup1"}};
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);

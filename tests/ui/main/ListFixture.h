@@ -61,7 +61,7 @@ class ListFixture : public ScreenFixture {
     auto row = std::make_shared<VQUserObject>();
     row->userId = r.userId;
     row->userNickname = QStringLiteral("用户") + r.userId;
-    row->status = 2;
+    row->status = VQFriendStatus::kFriend;
     row->groupStatus = r.groupStatus;
     if (!r.content.isEmpty()) {
       row->content = r.content;
@@ -73,7 +73,7 @@ class ListFixture : public ScreenFixture {
       row->roomId = r.roomId;
       row->userNickname = QStringLiteral("群") + r.roomId;
       EXPECT_TRUE(row->insertRoom());
-      row->status = 2;
+      row->status = VQFriendStatus::kFriend;
       row->groupStatus = r.groupStatus;
       row->content = r.content;
       row->type = 1;
