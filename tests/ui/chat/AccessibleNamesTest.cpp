@@ -75,7 +75,7 @@ TEST_F(ChatFixture, EveryControlOfEveryScreenHasANameAPersonWouldSay) {
   }
   const VQUserPtr bob = storeBob(QStringLiteral("在吗"), 1700000600.0);
   for (int i = 0; i < 3; ++i) {
-    auto m = message(1, i != 1, false, false, QStringLiteral("第%1句").arg(i));
+    auto m = message(1, i != 1, false, false, QStringLiteral("line %1").arg(i));
     m->setTimeSend(1700000000.0 + i * 200);
     if (i == 2) m->setIsSend(VQSendState::kFailed);
     ASSERT_TRUE(m->insert());
