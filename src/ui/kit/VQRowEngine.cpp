@@ -11,6 +11,8 @@
 VQRowEngine::VQRowEngine(QWidget* parent) : QAbstractScrollArea(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFrameShape(QFrame::NoFrame);
+  // Reached with Tab for the keys; a click leaves the keyboard where it was (in the composer).
+  setFocusPolicy(Qt::TabFocus);
   VQRowEngineAccessible::install();
 }
 

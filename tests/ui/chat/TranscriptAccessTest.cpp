@@ -26,7 +26,8 @@ TEST_F(Pane, TheTranscriptIsAListOfMessagesNamedBySenderAndTextAndPagesWithTheKe
 
   QScrollBar* bar = t->verticalScrollBar();
   ASSERT_GT(bar->maximum(), bar->pageStep()) << "the rows fill more than two views";
-  t->setFocus();
+  EXPECT_EQ(t->focusPolicy(), Qt::TabFocus);
+  t->setFocus(Qt::TabFocusReason);
   const int end = bar->value();
   QTest::keyClick(t, Qt::Key_PageUp);
   EXPECT_EQ(bar->value(), end - bar->pageStep());
