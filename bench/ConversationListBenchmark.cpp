@@ -6,6 +6,10 @@
 //   load / bare query, 1,000 conversations      <= 2
 //   load at 1,000 / load at 10                      for the record (only rows in view get widgets)
 //
+// One live message for a closed conversation into the open list (what the UI thread does once the
+// store holds it: the row lifted, the unread total corrected), at 5,000 and at 10 conversations:
+//   live message at 5,000 / at 10                <= 2
+//
 // The offline flood: 5,000 messages over 300 conversations stored and held back as the session's
 // first burst does, then the burst end. The list's observers are timed from the inside; printed:
 //   list's share of the flood's main-thread time  (target under 10 %)
@@ -41,6 +45,7 @@ namespace {
 const QString kFewUser = QStringLiteral("1000");   // 10 conversations
 const QString kManyUser = QStringLiteral("1001");  // 1,000 conversations
 const QString kFloodUser = QStringLiteral("1002"); // 300 contacts for the flood
+const QString kHugeUser = QStringLiteral("1003");  // 5,000 conversations
 constexpr int kFlood = 5000;
 constexpr int kFloodPeers = 300;
 
@@ -91,6 +96,37 @@ void BM_LoadConversationsTab(benchmark::State& state, const QString& user) {
     state.ResumeTiming();
   }
   state.counters["row_views"] = widgets;
+}
+
+// The list open in the conversations tab; each message comes from one of the older conversations
+// (never the top row), is stored as the session stores it, then announced.
+void BM_LiveMessage(benchmark::State& state, const QString& user) {
+  signInAs(user);
+  QWidget pane;
+  pane.resize(250, 580);
+  pane.show();
+  auto* list = new VQMessageViewController(nullptr, &pane);
+  list->view();
+  list->setGeometry(pane.rect());
+  list->show();
+  const QString me = user;
+  int i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto m = std::make_shared<VQMessageObject>();
+    m->setMessageId(QString::fromLatin1(QUuid::createUuid().toRfc4122().toHex()));
+    m->setType(1);
+    m->setFromUserId(QString::number(2000000 + (i++ % 5)));  // the oldest conversations
+    m->setToUserId(me);
+    m->setContent(QStringLiteral("live message %1, of ordinary length").arg(i));
+    m->setTimeSend(1800000000.0 + i);
+    m->insert();
+    m->updateLastSend(1);
+    state.ResumeTiming();
+    VQNotificationCenter::defaultCenter().post(VQNote::xmppNewMsgNotifaction, m);
+  }
+  state.counters["unread_total"] = list->msgTotal();
+  delete list;
 }
 
 double floodSeconds = 0;
@@ -158,6 +194,8 @@ BENCHMARK_CAPTURE(BM_FetchRecentChat, 10, kFewUser)->Unit(benchmark::kMicrosecon
 BENCHMARK_CAPTURE(BM_FetchRecentChat, 1000, kManyUser)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LoadConversationsTab, 10, kFewUser)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LoadConversationsTab, 1000, kManyUser)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LiveMessage, 10, kFewUser)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LiveMessage, 5000, kHugeUser)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OfflineFlood)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 }  // namespace
 
@@ -169,6 +207,7 @@ int main(int argc, char** argv) {
 
   seedConversations(kFewUser, 10);
   seedConversations(kManyUser, 1000);
+  seedConversations(kHugeUser, 5000);
   signInAs(kFloodUser);
   SQLite::Database* db = VQUserDb::currentDb();
   VQSql::exec(db, QStringLiteral("BEGIN"));
@@ -187,6 +226,7 @@ int main(int argc, char** argv) {
   std::printf("\n");
   bool ok = ratio(reporter, "load / bare query, 1,000 conversations", "BM_LoadConversationsTab/1000",
                   "BM_FetchRecentChat/1000", 2.0);
+  ok &= ratio(reporter, "live message at 5,000 / at 10", "BM_LiveMessage/5000", "BM_LiveMessage/10", 2.0);
   const auto many = reporter.ns.find("BM_LoadConversationsTab/1000");
   const auto few = reporter.ns.find("BM_LoadConversationsTab/10");
   const auto fetchMany = reporter.ns.find("BM_FetchRecentChat/1000");

@@ -130,8 +130,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 
   // Its view loads when the sign-in puts it into the window.
   mainVC_ = new VQMainViewController;
-  // The chat pane asks which tab is chosen when it opens a conversation.
-  VQChatViewController::setShowTypeSource([this] { return mainVC_ ? int(mainVC_->showType()) : 0; });
+  // The screens find the main view and the chosen tab through it.
+  VQMainViewHost::setCurrent(mainVC_);
   loginVC_ = new VQLoginViewController(mainVC_);
   VQOverlayHost::cover(window_->contentView(), loginVC_->view());
 

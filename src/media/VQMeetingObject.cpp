@@ -9,6 +9,7 @@
 #include "VQMeetingURL.h"
 #include "VQMessageObject.h"
 #include "VQMessageSender.h"
+#include "VQMainViewHost.h"
 #include "VQNotificationNames.h"
 #include "VQOverlayHost.h"
 #include "VQUrlOpener.h"
@@ -17,7 +18,6 @@
 
 namespace {
 VQMeetingObject* shared = nullptr;
-std::function<QWidget*()> mainViewProvider;
 
 QString myUserId() { return VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserId); }
 
@@ -72,16 +72,10 @@ VQMeetingObject::~VQMeetingObject() {
 
 VQMeetingObject* VQMeetingObject::sharedInstance() { return shared; }
 
-void VQMeetingObject::setMainViewProvider(std::function<QWidget*()> provider) { mainViewProvider = std::move(provider); }
-
 QWidget* VQMeetingObject::mainView() {
-  if (mainViewProvider) return mainViewProvider();
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (top->objectName() == QLatin1String("VQMainViewController") && top->isVisible()) return top;
-    if (auto* main = top->findChild<QWidget*>(QStringLiteral("VQMainViewController")))
-      if (main->isVisible()) return main;
-  }
-  return nullptr;
+  const VQMainViewHost* host = VQMainViewHost::current();
+  QWidget* view = host ? host->mainView() : nullptr;
+  return view && view->isVisible() ? view : nullptr;
 }
 
 void VQMeetingObject::doTerminate() { VQNotificationCenter::defaultCenter().removeObserver(this); }

@@ -44,9 +44,7 @@ class VQMeetingObject : public QObject {
 
   // The coordinator of the run (the one made last), or null.
   static VQMeetingObject* sharedInstance();
-  // Where panels are laid: the main view. By default the visible widget named
-  // "VQMainViewController"; the launch or a test may say otherwise.
-  static void setMainViewProvider(std::function<QWidget*()> provider);
+  // Where panels are laid: the installed host's main view while it is shown, else null.
   static QWidget* mainView();
 
   // ---- sending ----

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "VQBaseViewController.h"
+#include "VQStyle.h"
 
 class VQButton;
 class QPushButton;
@@ -29,7 +30,7 @@ class VQVoiceRecordViewController : public VQBaseViewController {
   static inline const QString kStopTitle = QStringLiteral("停止录制");
   // The alert of a start on a machine without a microphone.
   static inline const QString kNoMicrophone = QStringLiteral("没有可用的麦克风,无法录制语音");
-  static inline const QColor kIdleColor{83, 154, 245};
+  static inline const QColor kIdleColor = VQStyle::kBrandBlue;
   static inline const QColor kRecordingColor{Qt::red};
 
   explicit VQVoiceRecordViewController(QWidget* parent = nullptr);

@@ -10,6 +10,9 @@
 #include "VQUserObject.h"
 
 namespace {
+// The conversations the list shows: a summary, and no relation beyond the listed ones.
+const QString kListed = QStringLiteral("status<=8 AND length(content)>0");
+
 bool isMeetingInvite(int type) { return type == VQMessageType::kVideoMeeting || type == VQMessageType::kAudioMeeting; }
 
 std::vector<VQMsgAndUserPtr> recentChatRows(const QString& sql, const QVariantList& binds) {
@@ -48,15 +51,32 @@ bool VQConversationSummary::clearUnread(const QString& peerId) {
 }
 
 std::vector<VQMsgAndUserPtr> VQConversationSummary::recentChat() {
-  return recentChatRows(QStringLiteral("SELECT * FROM friend WHERE status<=8 AND length(content)>0 "
-                                       "ORDER BY topTime DESC, timeSend DESC"),
+  return recentChatRows(QStringLiteral("SELECT * FROM friend WHERE %1 ORDER BY topTime DESC, timeSend DESC").arg(kListed),
                         {});
 }
 
 std::vector<VQMsgAndUserPtr> VQConversationSummary::recentChatPage(int page) {
-  return recentChatRows(QStringLiteral("SELECT * FROM friend WHERE status<=8 AND length(content)>0 "
-                                       "ORDER BY timeSend DESC LIMIT 20 OFFSET ?*20"),
-                        {page});
+  return recentChatRows(
+      QStringLiteral("SELECT * FROM friend WHERE %1 ORDER BY timeSend DESC LIMIT 20 OFFSET ?*20").arg(kListed), {page});
+}
+
+QHash<QString, int> VQConversationSummary::unreadCounts() {
+  QHash<QString, int> counts;
+  const auto rows = VQSql::query(
+      VQUserDb::currentDb(),
+      QStringLiteral("SELECT userId, newMsgs FROM friend WHERE %1 AND userId<>? AND ifnull(newMsgs,0)<>0").arg(kListed),
+      {VQSystemAccount::kNewFriend});
+  if (rows)
+    for (const QVariantMap& row : *rows)
+      counts.insert(row.value(QStringLiteral("userId")).toString(), row.value(QStringLiteral("newMsgs")).toInt());
+  return counts;
+}
+
+int VQConversationSummary::unreadCount(const QString& peerId) {
+  if (peerId == VQSystemAccount::kNewFriend) return 0;
+  return VQSql::scalar(VQUserDb::currentDb(),
+                       QStringLiteral("SELECT ifnull(newMsgs,0) FROM friend WHERE userId=? AND %1").arg(kListed), {peerId})
+      .toInt();
 }
 
 void VQConversationSummary::storeFriendStatusTip(const QString& peerId, int status) {

@@ -3,6 +3,7 @@
 // time, and the unread count, which the conversation list shows; and the tips that are stored,
 // summed up and announced at once.
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -21,6 +22,10 @@ class VQConversationSummary {
   // The conversations with a summary, pinned first, then newest first.
   static std::vector<std::shared_ptr<VQMsgAndUserObject>> recentChat();
   static std::vector<std::shared_ptr<VQMsgAndUserObject>> recentChatPage(int page);
+  // The unread counts of the conversations recentChat lists, the new-friend row left out: of all
+  // of them (only the non-zero ones), and of one (0 when it is not listed).
+  static QHash<QString, int> unreadCounts();
+  static int unreadCount(const QString& peerId);
 
   // A relation-change tip in peerId's conversation (mine, already read).
   static void storeFriendStatusTip(const QString& peerId, int status);

@@ -12,6 +12,7 @@
 #include "ManualReachability.h"
 #include "RecordingDoubles.h"
 #include "VQConstant.h"
+#include "VQMainViewHost.h"
 #include "VQNotificationCenter.h"
 #include "VQNotificationNames.h"
 #include "VQOverlayHost.h"
@@ -89,6 +90,8 @@ TEST_F(AppDelegateTest, LaunchFillsTheWindowWithTheSignInFormAndMakesTheScreensO
   // The main view waits for the first sign-in.
   ASSERT_NE(app.mainVC(), nullptr);
   EXPECT_FALSE(app.mainVC()->isViewLoaded());
+  // It is where every screen finds the main view and the chosen tab.
+  EXPECT_EQ(VQMainViewHost::current(), static_cast<VQMainViewHost*>(app.mainVC()));
   ASSERT_NE(app.faceVC(), nullptr);
   EXPECT_EQ(app.faceVC()->objectName(), QStringLiteral("FaceViewController"));
   // The call coordinator hears every announced message from launch on.

@@ -12,14 +12,14 @@ void CallFixture::SetUp() {
   versionManage::current().setJitsiServer(base());
   mainView.resize(900, 640);
   mainView.show();
-  VQMeetingObject::setMainViewProvider([this] { return &mainView; });
+  VQMainViewHost::setCurrent(&host);
   meeting = std::make_unique<VQMeetingObject>();
 }
 
 void CallFixture::TearDown() {
   meeting.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  VQMeetingObject::setMainViewProvider({});
+  VQMainViewHost::setCurrent(nullptr);
   VQMessageSender::setCurrent(nullptr);
   MediaFixture::TearDown();
 }

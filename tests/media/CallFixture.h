@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MediaFixture.h"
+#include "VQMainViewHost.h"
 #include "VQMeetingObject.h"
 #include "VQMessageObject.h"
 #include "VQMessageSender.h"
@@ -41,6 +42,7 @@ class CallFixture : public MediaFixture {
   QString base() const { return QStringLiteral("https://meet.test/"); }
 
   QWidget mainView;
+  VQMainViewHost::Fixed host{&mainView};
   RecordingMessageSender sender;
   std::unique_ptr<VQMeetingObject> meeting;
 };

@@ -17,6 +17,7 @@
 #include "VQAskCallViewController.h"
 #include "VQConstant.h"
 #include "VQCredentialStore.h"
+#include "VQMainViewHost.h"
 #include "VQMeetingObject.h"
 #include "VQMessageObject.h"
 #include "VQOverlayHost.h"
@@ -65,7 +66,7 @@ class CallsEndToEndTest : public ::testing::Test {
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &pages, "open");
     mainView.resize(900, 640);
     mainView.show();
-    VQMeetingObject::setMainViewProvider([this] { return &mainView; });
+    VQMainViewHost::setCurrent(&host);
     meeting = std::make_unique<VQMeetingObject>();
 
     VQXMPP::sharedInstance().login();
@@ -81,7 +82,7 @@ class CallsEndToEndTest : public ::testing::Test {
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     meeting.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    VQMeetingObject::setMainViewProvider({});
+    VQMainViewHost::setCurrent(nullptr);
     VQSessionControl::setProvider({});
     VQResetHooks::runAll();  // the session goes while this test's scheduler is current
     VQScheduler::setCurrent(nullptr);
@@ -208,6 +209,7 @@ class CallsEndToEndTest : public ::testing::Test {
   ProsodyFixture prosody;
   PageCatcher pages;
   QWidget mainView;
+  VQMainViewHost::Fixed host{&mainView};
   std::unique_ptr<VQMeetingObject> meeting;
   QProcess b;
   std::unique_ptr<QTemporaryDir> bData;

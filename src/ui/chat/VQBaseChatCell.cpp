@@ -14,6 +14,7 @@
 #include "VQMessageSender.h"
 #include "VQNotificationCenter.h"
 #include "VQNotificationNames.h"
+#include "VQRowEngine.h"
 #include "VQServer.h"
 
 namespace {
@@ -43,7 +44,7 @@ void VQBaseChatCell::creatBaseUI() {
   sendFailed_->setScaleMode(VQImageView::ScaleMode::AxesIndependently);
   sendFailed_->setDelegate(this);
   sendFailed_->setDidTouch(&VQBaseChatCell::showResendMenu);
-  sendFailed_->setAccessibleName(QStringLiteral("im_send_fail_nor"));
+  sendFailed_->setAccessibleName(QStringLiteral("重新发送"));
   sendFailed_->setToolTip(sendFailed_->accessibleName());
   sendFailed_->hide();
 
@@ -65,7 +66,9 @@ void VQBaseChatCell::setCellData() {
   } else {
     nicknameLabel_->hide();
   }
-  setAccessibleName(msg_ ? msg_->getLastContent() : QString());
+  // What the row says is bounded; the whole text stays in the message.
+  setAccessibleName(msg_ ? VQRowEngine::bounded(msg_->getLastContent()) : QString());
+  bubbleBg_->setAccessibleName(accessibleName());
 }
 
 void VQBaseChatCell::setHeaderImage() {

@@ -1,6 +1,7 @@
 #include "VQChatTranscript.h"
 
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -18,23 +19,28 @@ QString heightKey(const VQMessageObject& m) {
 }
 }  // namespace
 
-VQChatTranscript::VQChatTranscript(QWidget* parent) : QAbstractScrollArea(parent) {
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setFrameShape(QFrame::NoFrame);
-}
+VQChatTranscript::VQChatTranscript(QWidget* parent) : VQRowEngine(parent) {}
 
 VQChatTranscript::~VQChatTranscript() = default;
 
 void VQChatTranscript::setMessages(const std::vector<VQMessagePtr>* messages) {
   messages_ = messages;
   // No rows until the owner tells of them (reloadData, reloadDataAtEnd).
-  for (VQBaseChatCell* view : shown_) recycle(view);
-  shown_.clear();
-  offsets_.assign(1, 0);
-  updateScrollBar();
+  clearRows();
 }
 
-int VQChatTranscript::heightOf(int row) {
+VQBaseChatCell* VQChatTranscript::viewAtRow(int row) const { return static_cast<VQBaseChatCell*>(rowWidget(row)); }
+
+QList<int> VQChatTranscript::rowsInView() const {
+  QList<int> rows;
+  forEachShownRow([&](QWidget*, int row) { rows << row; });
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+int VQChatTranscript::rowCount() const { return messages_ ? int(messages_->size()) : 0; }
+
+int VQChatTranscript::measureRow(int row) {
   const VQMessageObject& m = *(*messages_)[size_t(row)];
   if (heightsWidth_ < 0) heightsWidth_ = viewport()->width();
   const int width = heightsWidth_;
@@ -47,17 +53,37 @@ int VQChatTranscript::heightOf(int row) {
   return h;
 }
 
-void VQChatTranscript::readRows(int from) {
-  const int n = messages_ ? int(messages_->size()) : 0;
-  from = qBound(0, from, n);
-  offsets_.resize(size_t(n) + 1);
-  for (int i = from; i < n; ++i) offsets_[size_t(i) + 1] = offsets_[size_t(i)] + heightOf(i);
+int VQChatTranscript::kindOfRow(int row) const { return int(VQChatRows::kindOf((*messages_)[size_t(row)]->type())); }
+
+QWidget* VQChatTranscript::makeRowWidget(int kind, QWidget* parent) {
+  return VQChatRows::make(VQChatRows::Kind(kind), parent);
+}
+
+void VQChatTranscript::fillRowWidget(QWidget* view, int row) {
+  const VQMessagePtr& m = (*messages_)[size_t(row)];
+  ++filled_;
+  if (willDisplay_) willDisplay_(row, m);
+  VQChatRows::fill(static_cast<VQBaseChatCell*>(view), delegate_, row, m);
+}
+
+// The plain row of types without a kind is made anew each time.
+bool VQChatTranscript::recycleRowWidget(QWidget* view) {
+  return !static_cast<VQBaseChatCell*>(view)->reuseIdentifier().isEmpty();
+}
+
+QString VQChatTranscript::accessibleTextOfRow(int row) const {
+  const VQMessageObject& m = *(*messages_)[size_t(row)];
+  const QString sender = m.fromUserName().isEmpty() ? m.fromUserId() : m.fromUserName();
+  // The text is cut before it is joined: a long body is never copied whole.
+  const QString text = bounded(m.getLastContent());
+  return sender.isEmpty() ? text : sender + QStringLiteral(": ") + text;
 }
 
 void VQChatTranscript::reloadData() {
   readRows(0);
   updateScrollBar();
   layoutRows(true);
+  accessibleRowsChanged();
 }
 
 void VQChatTranscript::reloadDataAtEnd() {
@@ -69,6 +95,7 @@ void VQChatTranscript::reloadDataAtEnd() {
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
   }
   layoutRows(true);
+  accessibleRowsChanged();
   emit boundsChanged();
 }
 
@@ -83,15 +110,17 @@ void VQChatTranscript::rowsPrepended(int count) {
   // The row at the top of the view and how far into it the view begins stay put.
   const int oldTop = verticalScrollBar()->value();
   const int anchor = rowAt(0);
-  const int into = anchor >= 0 ? oldTop - offsets_[size_t(anchor)] : 0;
-  QHash<int, VQBaseChatCell*> moved;
-  for (auto it = shown_.begin(); it != shown_.end(); ++it) moved.insert(it.key() + count, it.value());
-  shown_ = moved;
+  const int into = anchor >= 0 ? oldTop - (rectOfRow(anchor).top() + oldTop) : 0;
+  shiftShownRows(count);
   readRows(0);
   updateScrollBar();
-  if (anchor >= 0) verticalScrollBar()->setValue(offsets_[size_t(anchor + count)] + into);
-  for (auto it = shown_.begin(); it != shown_.end(); ++it) it.value()->setIndexNum(it.key());
+  if (anchor >= 0) {
+    const int newOffset = rectOfRow(anchor + count).top() + verticalScrollBar()->value();
+    verticalScrollBar()->setValue(newOffset + into);
+  }
+  forEachShownRow([](QWidget* view, int row) { static_cast<VQBaseChatCell*>(view)->setIndexNum(row); });
   layoutRows(false);
+  accessibleRowsChanged();
   emit boundsChanged();
 }
 
@@ -100,115 +129,20 @@ void VQChatTranscript::rowsAppended(int count) {
   readRows(numberOfRows());
   updateScrollBar();
   layoutRows(false);
+  accessibleRowsChanged();
 }
 
 void VQChatTranscript::reloadRow(int row) {
-  if (VQBaseChatCell* v = shown_.value(row)) fill(v, row);
-}
-
-void VQChatTranscript::updateScrollBar() {
-  QScrollBar* bar = verticalScrollBar();
-  bar->setRange(0, qMax(0, offsets_.back() - viewport()->height()));
-  bar->setPageStep(viewport()->height());
-  bar->setSingleStep(30);
-}
-
-bool VQChatTranscript::isAtTop() const { return verticalScrollBar()->value() == 0; }
-
-int VQChatTranscript::rowAt(int y) const {
-  const int content = y + verticalScrollBar()->value();
-  if (content < 0 || content >= offsets_.back()) return -1;
-  auto it = std::upper_bound(offsets_.begin(), offsets_.end(), content);
-  return int(it - offsets_.begin()) - 1;
-}
-
-QRect VQChatTranscript::rectOfRow(int row) const {
-  if (row < 0 || row >= numberOfRows()) return QRect();
-  const int y = offsets_[size_t(row)] - verticalScrollBar()->value();
-  return QRect(0, y, viewport()->width(), offsets_[size_t(row) + 1] - offsets_[size_t(row)]);
-}
-
-int VQChatTranscript::rowViewCount() const {
-  int n = shown_.size();
-  for (const auto& [kind, views] : pool_) n += int(views.size());
-  return n;
-}
-
-void VQChatTranscript::scrollRowToVisible(int row) {
-  const QRect r = rectOfRow(row);
-  if (r.isNull()) return;
-  QScrollBar* bar = verticalScrollBar();
-  if (r.top() < 0)
-    bar->setValue(bar->value() + r.top());
-  else if (r.bottom() >= viewport()->height())
-    bar->setValue(bar->value() + r.bottom() - viewport()->height() + 1);
-}
-
-void VQChatTranscript::scrollToEnd() { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); }
-
-void VQChatTranscript::recycle(VQBaseChatCell* view) {
-  view->hide();
-  const auto kind = VQChatRows::kindOf(view->msg() ? view->msg()->type() : 0);
-  if (view->reuseIdentifier().isEmpty()) {
-    view->deleteLater();
-    return;
-  }
-  pool_[kind].push_back(view);
-}
-
-void VQChatTranscript::fill(VQBaseChatCell* view, int row) {
-  const VQMessagePtr& m = (*messages_)[size_t(row)];
-  ++filled_;
-  if (willDisplay_) willDisplay_(row, m);
-  view->setGeometry(rectOfRow(row));
-  VQChatRows::fill(view, delegate_, row, m);
-}
-
-void VQChatTranscript::layoutRows(bool refillAll) {
-  int first = -1, last = -2;
-  if (numberOfRows() > 0 && viewport()->height() > 0) {
-    first = rowAt(0);
-    if (first < 0) first = 0;
-    last = rowAt(viewport()->height() - 1);
-    if (last < 0) last = numberOfRows() - 1;
-  }
-  for (auto it = shown_.begin(); it != shown_.end();) {
-    const int row = it.key();
-    const bool sameKind = row < numberOfRows() && it.value()->msg() &&
-                          VQChatRows::kindOf(it.value()->msg()->type()) == VQChatRows::kindOf((*messages_)[size_t(row)]->type());
-    if (row < first || row > last || !sameKind) {
-      recycle(it.value());
-      it = shown_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  for (int row = first; row <= last; ++row) {
-    VQBaseChatCell* v = shown_.value(row);
-    if (v && !refillAll) {
-      v->setGeometry(rectOfRow(row));
-      continue;
-    }
-    if (!v) {
-      const auto kind = VQChatRows::kindOf((*messages_)[size_t(row)]->type());
-      auto& pool = pool_[kind];
-      if (!pool.empty()) {
-        v = pool.back();
-        pool.pop_back();
-      } else {
-        v = VQChatRows::make(kind, viewport());
-      }
-      shown_.insert(row, v);
-    }
-    fill(v, row);
-    v->show();
+  if (QWidget* v = rowWidget(row)) {
+    v->setGeometry(rectOfRow(row));
+    fillRowWidget(v, row);
   }
 }
 
 void VQChatTranscript::resizeEvent(QResizeEvent* event) {
-  QAbstractScrollArea::resizeEvent(event);
   // Rows wrap their text against the width: a change of more than 20 points reads every height
   // again, a smaller one only lays the rows out anew.
+  QAbstractScrollArea::resizeEvent(event);
   if (heightsWidth_ >= 0 && std::abs(viewport()->width() - heightsWidth_) > kWidthSlack) {
     reloadHeights();
   } else {
@@ -218,8 +152,8 @@ void VQChatTranscript::resizeEvent(QResizeEvent* event) {
   emit boundsChanged();
 }
 
-void VQChatTranscript::scrollContentsBy(int, int) {
-  layoutRows(false);
+void VQChatTranscript::scrollContentsBy(int dx, int dy) {
+  VQRowEngine::scrollContentsBy(dx, dy);
   emit boundsChanged();
 }
 

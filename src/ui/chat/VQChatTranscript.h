@@ -8,8 +8,11 @@
 // the heights it has not seen. Appending or prepending keeps the rows already in view as they are
 // (only their index moves), and a page put above keeps the row the reader was looking at where it
 // was on screen.
+//
+// Geometry, scrolling, the rows in view and the pools per kind are the kit's row engine; for
+// assistive technology each row is a list item named by its sender and text, and Page Up/Down,
+// Home and End scroll.
 
-#include <QAbstractScrollArea>
 #include <QColor>
 #include <QHash>
 #include <QPointer>
@@ -20,10 +23,11 @@
 
 #include "VQChatRows.h"
 #include "VQMessageObject.h"
+#include "VQRowEngine.h"
 
 class VQBaseChatCell;
 
-class VQChatTranscript : public QAbstractScrollArea {
+class VQChatTranscript : public VQRowEngine {
   Q_OBJECT
  public:
   static constexpr int kWidthSlack = 20;
@@ -55,15 +59,10 @@ class VQChatTranscript : public QAbstractScrollArea {
   // Refills one row when it is in view.
   void reloadRow(int row);
 
-  int numberOfRows() const { return int(offsets_.size()) - 1; }
-  void scrollRowToVisible(int row);
-  void scrollToEnd();
-  bool isAtTop() const;
-  int rowAt(int y) const;           // viewport coordinates; -1 outside the rows
-  QRect rectOfRow(int row) const;   // viewport coordinates
-  VQBaseChatCell* viewAtRow(int row) const { return shown_.value(row); }
-  QList<int> rowsInView() const { return shown_.keys(); }
-  int rowViewCount() const;         // row widgets alive (in view and pooled)
+  // numberOfRows, scrollRowToVisible, scrollToEnd, isAtTop, rowAt, rectOfRow and rowViewCount
+  // are the engine's.
+  VQBaseChatCell* viewAtRow(int row) const;
+  QList<int> rowsInView() const;
   int heightComputations() const { return computed_; }
   int rowFills() const { return filled_; }  // rows filled for display so far
   int heightsWidth() const { return heightsWidth_; }
@@ -81,22 +80,21 @@ class VQChatTranscript : public QAbstractScrollArea {
   // The grey behind the rows, painted whatever style sheet the pane stands under.
   void paintEvent(QPaintEvent* event) override;
 
+  int rowCount() const override;
+  int measureRow(int row) override;
+  int kindOfRow(int row) const override;
+  QWidget* makeRowWidget(int kind, QWidget* parent) override;
+  void fillRowWidget(QWidget* view, int row) override;
+  bool recycleRowWidget(QWidget* view) override;
+  QString accessibleTextOfRow(int row) const override;
+
  private:
-  int heightOf(int row);
-  void readRows(int from);
-  void layoutRows(bool refillAll);
-  void updateScrollBar();
-  void recycle(VQBaseChatCell* view);
-  void fill(VQBaseChatCell* view, int row);
 
   const std::vector<VQMessagePtr>* messages_ = nullptr;
   QPointer<QObject> delegate_;
   std::function<void(int, const VQMessagePtr&)> willDisplay_;
-  std::vector<int> offsets_{0};
   QHash<QString, int> heights_;
   int heightsWidth_ = -1;
   int computed_ = 0;
   int filled_ = 0;
-  QHash<int, VQBaseChatCell*> shown_;
-  std::map<VQChatRows::Kind, std::vector<VQBaseChatCell*>> pool_;
 };

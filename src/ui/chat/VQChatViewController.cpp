@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 
 #include "EmojiTextAttachment.h"
+#include "VQMainViewHost.h"
 #include "FaceViewController.h"
 #include "TimeUtil.h"
 #include "VQAlertService.h"
@@ -38,14 +39,7 @@
 namespace {
 constexpr int kHeaderHeight = 50;
 constexpr int kComposerHeight = 150;
-
-std::function<int()>& showTypeSource() {
-  static std::function<int()> source;
-  return source;
-}
 }  // namespace
-
-void VQChatViewController::setShowTypeSource(std::function<int()> source) { showTypeSource() = std::move(source); }
 
 VQChatViewController::VQChatViewController(QWidget* parent) : VQBaseViewController(parent) {
   setObjectName(QStringLiteral("VQChatViewController"));
@@ -191,8 +185,7 @@ void VQChatViewController::messageCellActionNotif(const VQNotification& note) {
   std::shared_ptr<VQConversation> next = VQConversations::shared().open(pair->user);
   if (!next) return;
   view();
-  const int showType = showTypeSource() ? showTypeSource()() : 0;
-  if (showType == 0) emptyView_->hide();
+  if (VQMainViewHost::chosenTab() == VQShowTypeMessage) emptyView_->hide();
   textView()->setPlainText(QString());
   userObj_ = pair;
   setHeaderText(pair->user->userNickname);
@@ -377,12 +370,7 @@ void VQChatViewController::selectFace() {
   VQOverlayHost::cover(mainView(), panel->view());
 }
 
-QWidget* VQChatViewController::mainView() const {
-  QWidget* host = window();
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-    if (w->objectName() == QLatin1String("VQMainViewController")) host = w;
-  return host;
-}
+QWidget* VQChatViewController::mainView() const { return VQMainViewHost::overlayHost(this); }
 
 void VQChatViewController::selectCard() {
   if (!conversation_ || sendMsgCheck()) return;

@@ -51,10 +51,6 @@ class VQChatViewController : public VQBaseViewController,
  public:
   static inline const QColor kHeaderColor{249, 253, 255};
 
-  // The main window's chosen tab (0: conversations), read only when a conversation is opened to
-  // decide whether the placeholder goes. Without a source the pane counts as in the conversations
-  // tab, the only tab the main window keeps it in.
-  static void setShowTypeSource(std::function<int()> source);
 
   explicit VQChatViewController(QWidget* parent = nullptr);
   ~VQChatViewController() override;

@@ -30,7 +30,7 @@ WNChatInputView::WNChatInputView(QWidget* parent) : QWidget(parent) {
   QFont f = textView_->font();
   f.setPixelSize(13);
   textView_->setFont(f);
-  textView_->setAccessibleName(QStringLiteral("textView"));
+  textView_->setAccessibleName(QStringLiteral("输入消息"));
 }
 
 QPushButton* WNChatInputView::tool(const QString& name, const QString& text) {

@@ -1,39 +1,14 @@
 #include "VQContactsHost.h"
 
 #include <QEvent>
-#include <QGridLayout>
-#include <QLabel>
 #include <QPushButton>
 
 #include "VQAlertService.h"
 #include "VQBaseViewController.h"
-#include "VQButton.h"
 #include "VQConstant.h"
 #include "VQOverlayHost.h"
-#include "VQWaitView.h"
 
 namespace VQContactsHost {
-
-namespace {
-QWidget* mainController(const QWidget* from) {
-  for (QWidget* w = from ? from->parentWidget() : nullptr; w; w = w->parentWidget())
-    if (w->objectName() == QLatin1String("VQMainViewController")) return w;
-  return nullptr;
-}
-}  // namespace
-
-QWidget* mainView(const QWidget* from) {
-  if (QWidget* main = mainController(from)) return main;
-  if (QWidget* content = VQWaitView::keyContentView()) return content;
-  return from ? const_cast<QWidget*>(from)->window() : nullptr;
-}
-
-int showType(const QWidget* from) {
-  const QWidget* main = mainController(from);
-  if (!main) return -1;
-  const QVariant type = main->property("showType");
-  return type.isValid() ? type.toInt() : -1;
-}
 
 void present(QWidget* host, VQBaseViewController* overlay) {
   if (!overlay) return;
@@ -51,37 +26,6 @@ void alertKey(const QString& key) {
 }
 
 void alert(const QString& text) { VQAlertService::current().showAlert(text); }
-
-void styleBackdrop(QWidget* overlay) {
-  overlay->setAttribute(Qt::WA_StyledBackground);
-  overlay->setStyleSheet(QStringLiteral("#%1{background:rgba(0,0,0,128);}").arg(overlay->objectName()));
-}
-
-QWidget* makePanel(QWidget* parent, const QString& objectName) {
-  auto* panel = new QWidget(parent);
-  panel->setObjectName(objectName);
-  panel->setAttribute(Qt::WA_StyledBackground);
-  panel->setStyleSheet(QStringLiteral("#%1{background:#FFFFFF;border-radius:3px;}").arg(objectName));
-  return panel;
-}
-
-QWidget* makeCentredPanel(QWidget* overlay, QSize size) {
-  styleBackdrop(overlay);
-  auto* outer = new QGridLayout(overlay);
-  QWidget* panel = makePanel(overlay, QStringLiteral("contentView"));
-  panel->setFixedSize(size);
-  outer->addWidget(panel, 0, 0, Qt::AlignCenter);
-  return panel;
-}
-
-void styleActionButton(QWidget* button, int radius) {
-  button->setStyleSheet(
-      QStringLiteral("QPushButton{background:rgb(83,154,245);border:none;border-radius:%1px;padding:0px;}"
-                     "QPushButton:disabled{background:rgb(170,196,230);}")
-          .arg(radius));
-  if (auto* b = qobject_cast<VQButton*>(button)) b->setTextColor(Qt::white);
-  button->setCursor(Qt::PointingHandCursor);
-}
 
 QPushButton* makeCloseButton(QWidget* panel) {
   auto* close = new QPushButton(QStringLiteral("✕"), panel);
@@ -110,26 +54,5 @@ class BackgroundPress : public QObject {
 }  // namespace
 
 void onBackgroundPress(QWidget* panel, std::function<void()> action) { new BackgroundPress(panel, std::move(action)); }
-
-QWidget* makePlaceholder(QWidget* pane) {
-  auto* empty = new QWidget(pane);
-  empty->setObjectName(QStringLiteral("emptyView"));
-  empty->setAttribute(Qt::WA_StyledBackground);
-  empty->setStyleSheet(QStringLiteral("#emptyView{background:#FFFFFF;}"));
-  empty->setGeometry(pane->rect());
-  empty->raise();
-  return empty;
-}
-
-QLabel* makeLabel(QWidget* parent, const QString& objectName, int pixelSize, const QString& color) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(objectName);
-  label->setTextFormat(Qt::PlainText);  // names and texts come from other users
-  QFont font = label->font();
-  font.setPixelSize(pixelSize);
-  label->setFont(font);
-  if (!color.isEmpty()) label->setStyleSheet(QStringLiteral("color:%1;").arg(color));
-  return label;
-}
 
 }  // namespace VQContactsHost

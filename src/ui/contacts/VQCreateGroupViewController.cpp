@@ -14,12 +14,14 @@
 #include "VQConstant.h"
 #include "VQContactsHost.h"
 #include "VQGroupRows.h"
+#include "VQMainViewHost.h"
 #include "VQMemberGrid.h"
 #include "VQMsgAndUserObject.h"
 #include "VQNotificationNames.h"
 #include "VQRoomPool.h"
 #include "VQScheduler.h"
 #include "VQServer.h"
+#include "VQStyle.h"
 #include "VQXMPP.h"
 
 VQCreateGroupViewController::VQCreateGroupViewController(QWidget* parent) : VQBaseViewController(parent) {
@@ -33,7 +35,7 @@ VQCreateGroupViewController::~VQCreateGroupViewController() {
 
 void VQCreateGroupViewController::viewDidLoad() {
   VQBaseViewController::viewDidLoad();
-  contentView_ = VQContactsHost::makeCentredPanel(this, QSize(360, 470));
+  contentView_ = VQStyle::centredPanel(this, QSize(360, 470));
 
   closeBtn_ = VQContactsHost::makeCloseButton(contentView_);
   VQContactsHost::onBackgroundPress(contentView_, [this] { backBtnAction(); });
@@ -56,7 +58,7 @@ void VQCreateGroupViewController::viewDidLoad() {
   invitationBtn_->setObjectName(QStringLiteral("InvitationBtn"));
   invitationBtn_->setAccessibleName(invitationBtn_->text());
   invitationBtn_->setFixedHeight(30);
-  VQContactsHost::styleActionButton(invitationBtn_, 2);
+  VQStyle::actionButton(invitationBtn_, 2);
   connect(invitationBtn_, &QPushButton::clicked, this, [this] { InvitationBtnAction(); });
   column->addWidget(invitationBtn_, 0, Qt::AlignLeft);
   grid_ = new VQMemberGrid(contentView_);
@@ -68,7 +70,7 @@ void VQCreateGroupViewController::viewDidLoad() {
   createBtn_->setObjectName(QStringLiteral("createBtn"));
   createBtn_->setAccessibleName(createBtn_->text());
   createBtn_->setFixedHeight(36);
-  VQContactsHost::styleActionButton(createBtn_);
+  VQStyle::actionButton(createBtn_);
   connect(createBtn_, &QPushButton::clicked, this, [this] { createBtnAction(); });
   column->addWidget(createBtn_);
 }
@@ -92,7 +94,7 @@ void VQCreateGroupViewController::InvitationBtnAction() {
   selectUserVC_ = new VQSelectUserViewController;
   selectUserVC_->setSelectArray(selectUserArr_);
   selectUserVC_->setDidSelect(this, [this](VQUserPickerScreen* p) { onAfterAddMember(p); });
-  selectUserVC_->present(VQContactsHost::mainView(this));
+  selectUserVC_->present(VQMainViewHost::overlayHost(this));
 }
 
 void VQCreateGroupViewController::onAfterAddMember(VQUserPickerScreen* picker) {

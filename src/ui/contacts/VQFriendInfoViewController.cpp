@@ -10,9 +10,11 @@
 #include "VQFriendActions.h"
 #include "VQFriendHandshake.h"
 #include "VQImageView.h"
+#include "VQMainViewHost.h"
 #include "VQNotificationNames.h"
 #include "VQSelectionPayload.h"
 #include "VQServer.h"
+#include "VQStyle.h"
 
 namespace {
 constexpr int kAvatar = 100;
@@ -34,23 +36,24 @@ void VQFriendInfoViewController::viewDidLoad() {
   column->setSpacing(12);
   headImage_ = VQImageView::makeRound(this, QStringLiteral("headImage"), kAvatar);
   column->addWidget(headImage_, 0, Qt::AlignHCenter);
-  name_ = VQContactsHost::makeLabel(this, QStringLiteral("name"), 20, QStringLiteral("#222222"));
-  sex_ = VQContactsHost::makeLabel(this, QStringLiteral("sex"), 14, QStringLiteral("#888888"));
-  age_ = VQContactsHost::makeLabel(this, QStringLiteral("age"), 14, QStringLiteral("#888888"));
+  name_ = VQStyle::label(this, QStringLiteral("name"), 20, QColor(0x22, 0x22, 0x22));
+  sex_ = VQStyle::label(this, QStringLiteral("sex"), 14, QColor(0x88, 0x88, 0x88));
+  age_ = VQStyle::label(this, QStringLiteral("age"), 14, QColor(0x88, 0x88, 0x88));
   for (QLabel* l : {name_, sex_, age_}) {
     l->setAlignment(Qt::AlignCenter);
     column->addWidget(l);
   }
   column->addSpacing(20);
-  sendBtn_ = new VQButton(this);
+  // Named by its title, whichever it shows.
+  sendBtn_ = new VQButton(QStringLiteral("发消息"), this);
   sendBtn_->setObjectName(QStringLiteral("sendBtn"));
   sendBtn_->setFixedSize(200, 38);
-  VQContactsHost::styleActionButton(sendBtn_);
+  VQStyle::actionButton(sendBtn_);
   connect(sendBtn_, &QPushButton::clicked, this, [this] { sendBtnAction(); });
   column->addWidget(sendBtn_, 0, Qt::AlignHCenter);
   column->addStretch();
 
-  emptyView_ = VQContactsHost::makePlaceholder(this);
+  emptyView_ = VQStyle::placeholder(this);
 
   observe(VQNote::kMessageCellActionNotification, [this](const VQNotification& n) { messageCellActionNotif(n); });
   VQNotificationCenter::defaultCenter().addObserver(actions_, VQNote::xmppReceiptNotifaction,
@@ -69,15 +72,14 @@ void VQFriendInfoViewController::messageCellActionNotif(const VQNotification& no
   const VQMsgAndUserPtr pair = VQSelectionPayload::userObj(note);
   if (!pair || !pair->user) return;
   // Selections of the other tabs are not this pane's.
-  const int tab = VQContactsHost::showType(this);
-  if (tab >= 0 && tab != 1) return;
-  if (tab == 1) emptyView_->hide();
+  const VQMainViewHost* host = VQMainViewHost::current();
+  if (host && host->showType() != VQShowTypeFriend) return;
+  if (host) emptyView_->hide();
   userObj_ = pair;
   const VQUserPtr& user = pair->user;
   const bool system = VQFriendHandshake::isSystemAccount(*user);
   sendBtn_->setText(user->status.value_or(0) == VQFriendStatus::kFriend || system ? QStringLiteral("发消息")
                                                                                     : QStringLiteral("取消黑名单"));
-  sendBtn_->setAccessibleName(sendBtn_->text());
   sendBtn_->setTextColor(Qt::white);
   // The service's own accounts have no profile to ask for.
   if (!system) {

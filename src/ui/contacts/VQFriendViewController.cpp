@@ -13,11 +13,13 @@
 #include "VQFriendHandshake.h"
 #include "VQImageView.h"
 #include "VQImages.h"
+#include "VQMainViewHost.h"
 #include "VQMessageObject.h"
 #include "VQNotificationNames.h"
 #include "VQSearchUserListVC.h"
 #include "VQSelectionPayload.h"
 #include "VQServer.h"
+#include "VQStyle.h"
 #include "VQUserInfoViewController.h"
 
 namespace {
@@ -63,8 +65,8 @@ VQFriendHeaderView::VQFriendHeaderView(QWidget* parent) : QWidget(parent) {
   arrow_ = new QLabel(this);
   arrow_->setObjectName(QStringLiteral("arrowImageView"));
   arrow_->setFixedSize(14, 14);
-  title_ = VQContactsHost::makeLabel(this, QStringLiteral("title"), 13, QStringLiteral("#333333"));
-  num_ = VQContactsHost::makeLabel(this, QStringLiteral("num"), 12, QStringLiteral("#999999"));
+  title_ = VQStyle::label(this, QStringLiteral("title"), 13, QColor(0x33, 0x33, 0x33));
+  num_ = VQStyle::label(this, QStringLiteral("num"), 12, QColor(0x99, 0x99, 0x99));
   row->addWidget(arrow_);
   row->addWidget(title_, 1);
   row->addWidget(num_);
@@ -113,11 +115,11 @@ VQFriendItem::VQFriendItem(QWidget* parent) : QWidget(parent) {
   auto* texts = new QVBoxLayout;
   texts->setSpacing(3);
   auto* top = new QHBoxLayout;
-  name_ = VQContactsHost::makeLabel(this, QStringLiteral("name"), 14, QStringLiteral("#222222"));
-  time_ = VQContactsHost::makeLabel(this, QStringLiteral("time"), 11, QStringLiteral("#AAAAAA"));
+  name_ = VQStyle::label(this, QStringLiteral("name"), 14, QColor(0x22, 0x22, 0x22));
+  time_ = VQStyle::label(this, QStringLiteral("time"), 11, QColor(0xAA, 0xAA, 0xAA));
   top->addWidget(name_, 1);
   top->addWidget(time_);
-  lastContent_ = VQContactsHost::makeLabel(this, QStringLiteral("lastContent"), 12, QStringLiteral("#AAAAAA"));
+  lastContent_ = VQStyle::label(this, QStringLiteral("lastContent"), 12, QColor(0xAA, 0xAA, 0xAA));
   texts->addStretch();
   texts->addLayout(top);
   texts->addWidget(lastContent_);
@@ -180,7 +182,7 @@ void VQFriendViewController::viewDidLoad() {
   headerView_->setFixedHeight(56);
   auto* bar = new QHBoxLayout(headerView_);
   bar->setContentsMargins(14, 0, 10, 0);
-  auto* title = VQContactsHost::makeLabel(headerView_, QStringLiteral("titleLabel"), 16, QStringLiteral("#222222"));
+  auto* title = VQStyle::label(headerView_, QStringLiteral("titleLabel"), 16, QColor(0x22, 0x22, 0x22));
   title->setText(QStringLiteral("联系人"));
   addBtn_ = new QPushButton(headerView_);
   addBtn_->setObjectName(QStringLiteral("addBtn"));
@@ -268,6 +270,12 @@ void VQFriendViewController::fillRowView(VQTableRowView* view, int row) {
   cell->setAccessibleName(cell->item->accessibleName());
 }
 
+QString VQFriendViewController::accessibleTextOfRow(int row) const {
+  const Row& r = rows_.at(size_t(row));
+  if (r.item < 0) return QString::fromUtf8(kSectionNames[r.section]);
+  return section(r.section).at(size_t(r.item))->user->userNickname;
+}
+
 int VQFriendViewController::heightOfRow(int row) const {
   return rows_.at(size_t(row)).item < 0 ? kHeaderHeight : kTileHeight;
 }
@@ -350,7 +358,7 @@ void VQFriendViewController::userAnswer(const QJsonObject* dict) {
     userInfoVC_->deleteLater();
   }
   userInfoVC_ = new VQUserInfoViewController;
-  VQContactsHost::present(VQContactsHost::mainView(this), userInfoVC_);
+  VQContactsHost::present(VQMainViewHost::overlayHost(this), userInfoVC_);
   userInfoVC_->setUser(user);
   wait()->stop();
 }
@@ -371,7 +379,7 @@ void VQFriendViewController::addFriendBtnAction() {
     searchListVC_->deleteLater();
   }
   searchListVC_ = new VQSearchUserListVC;
-  VQContactsHost::present(VQContactsHost::mainView(this), searchListVC_);
+  VQContactsHost::present(VQMainViewHost::overlayHost(this), searchListVC_);
 }
 
 void VQFriendViewController::newReceipt(const std::shared_ptr<VQMessageObject>& message) {

@@ -140,6 +140,7 @@ class VQFriendViewController : public VQBaseViewController,
   VQTableRowView* makeRowView(QWidget* parent) override;
   void fillRowView(VQTableRowView* view, int row) override;
   int heightOfRow(int row) const override;
+  QString accessibleTextOfRow(int row) const override;
   // VQFriendHeaderViewDelegate
   void friendHeaderView(VQFriendHeaderView* header, int index) override;
   // VQFriendItemDelegate

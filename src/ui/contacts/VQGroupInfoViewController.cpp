@@ -9,16 +9,17 @@
 #include "VQGroupRows.h"
 #include "VQImageView.h"
 #include "VQImages.h"
+#include "VQMainViewHost.h"
 #include "VQMemberGrid.h"
 #include "VQNotificationNames.h"
 #include "VQRoomPool.h"
 #include "VQSelectionPayload.h"
 #include "VQServer.h"
+#include "VQStyle.h"
 #include "VQXMPP.h"
 
 namespace {
 constexpr int kAvatar = 80;
-constexpr int kGroupsTab = 2;
 }
 
 VQGroupInfoViewController::VQGroupInfoViewController(QWidget* parent) : VQBaseViewController(parent) {
@@ -39,10 +40,10 @@ void VQGroupInfoViewController::viewDidLoad() {
   headImage_ = VQImageView::makeRound(this, QStringLiteral("headImage"), kAvatar);
   headImage_->setImage(VQImages::named(QStringLiteral("groupImage"), QSize(kAvatar, kAvatar)));
   column->addWidget(headImage_, 0, Qt::AlignHCenter);
-  groupName_ = VQContactsHost::makeLabel(this, QStringLiteral("groupName"), 18, QStringLiteral("#222222"));
-  note_ = VQContactsHost::makeLabel(this, QStringLiteral("note"), 13, QStringLiteral("#666666"));
+  groupName_ = VQStyle::label(this, QStringLiteral("groupName"), 18, QColor(0x22, 0x22, 0x22));
+  note_ = VQStyle::label(this, QStringLiteral("note"), 13, QColor(0x66, 0x66, 0x66));
   note_->setWordWrap(true);
-  memberNum_ = VQContactsHost::makeLabel(this, QStringLiteral("memberNum"), 13, QStringLiteral("#888888"));
+  memberNum_ = VQStyle::label(this, QStringLiteral("memberNum"), 13, QColor(0x88, 0x88, 0x88));
   for (QLabel* l : {groupName_, note_, memberNum_}) {
     l->setAlignment(Qt::AlignCenter);
     column->addWidget(l);
@@ -56,12 +57,12 @@ void VQGroupInfoViewController::viewDidLoad() {
   sendBtn_ = new VQButton(QStringLiteral("发消息"), this);
   sendBtn_->setObjectName(QStringLiteral("sendBtn"));
   sendBtn_->setFixedSize(200, 38);
-  VQContactsHost::styleActionButton(sendBtn_);
+  VQStyle::actionButton(sendBtn_);
   connect(sendBtn_, &QPushButton::clicked, this, [this] { sendBtnAction(); });
   column->addWidget(sendBtn_, 0, Qt::AlignHCenter);
   column->addStretch();
 
-  emptyView_ = VQContactsHost::makePlaceholder(this);
+  emptyView_ = VQStyle::placeholder(this);
 
   observe(VQNote::kMessageCellActionNotification, [this](const VQNotification& n) { messageCellActionNotif(n); });
   observe(VQNote::kIsHideChatVC, [this](const VQNotification& n) { isHideChatVCNotif(n); });
@@ -74,7 +75,9 @@ void VQGroupInfoViewController::resizeEvent(QResizeEvent* event) {
 
 void VQGroupInfoViewController::messageCellActionNotif(const VQNotification& note) {
   // Only a group chosen in the groups tab, and only one the service knows.
-  if (VQContactsHost::showType(this) != kGroupsTab) return;
+  // Selections of the other tabs are not this pane's.
+  const VQMainViewHost* host = VQMainViewHost::current();
+  if (!host || host->showType() != VQShowTypeGroup) return;
   const VQMsgAndUserPtr pair = VQSelectionPayload::userObj(note);
   if (!pair || !pair->user || pair->user->roomId.isEmpty()) return;
   emptyView_->hide();

@@ -7,6 +7,7 @@
 
 #include "VQButton.h"
 #include "VQContactsHost.h"
+#include "VQStyle.h"
 
 VQInputVC::VQInputVC(QWidget* parent) : VQBaseViewController(parent) { setObjectName(QStringLiteral("VQInputVC")); }
 
@@ -17,7 +18,7 @@ void VQInputVC::setDidTouch(QObject* delegate, DidTouch didTouch) {
 
 void VQInputVC::viewDidLoad() {
   VQBaseViewController::viewDidLoad();
-  contentView_ = VQContactsHost::makeCentredPanel(this, QSize(320, 150));
+  contentView_ = VQStyle::centredPanel(this, QSize(320, 150));
   auto* column = new QVBoxLayout(contentView_);
   column->setContentsMargins(0, 20, 0, 0);
   column->setSpacing(0);
@@ -51,7 +52,7 @@ void VQInputVC::viewDidLoad() {
     b->setFixedHeight(44);
     b->setAccessibleName(b->text());
   }
-  enterBtn_->setStyleSheet(QStringLiteral("color:rgb(83,154,245);"));
+  enterBtn_->setStyleSheet(QStringLiteral("color:%1;").arg(VQStyle::css(VQStyle::kBrandBlue)));
   QWidget* line2 = line(QStringLiteral("lineView2"));
   line2->setFixedWidth(1);
   buttons->addWidget(cancelBtn_, 1);

@@ -12,10 +12,12 @@
 #include "VQConstant.h"
 #include "VQContactsHost.h"
 #include "VQGroupRows.h"
+#include "VQMainViewHost.h"
 #include "VQMemberGrid.h"
 #include "VQNotificationNames.h"
 #include "VQRoomPool.h"
 #include "VQServer.h"
+#include "VQStyle.h"
 #include "VQUserDefaults.h"
 #include "VQXMPP.h"
 
@@ -44,7 +46,7 @@ VQMyGroupInfoVC::~VQMyGroupInfoVC() {
 
 void VQMyGroupInfoVC::viewDidLoad() {
   VQMyGroupInfoScreen::viewDidLoad();
-  contentView_ = VQContactsHost::makeCentredPanel(this, QSize(360, 560));
+  contentView_ = VQStyle::centredPanel(this, QSize(360, 560));
   closeBtn_ = VQContactsHost::makeCloseButton(contentView_);
   VQContactsHost::onBackgroundPress(contentView_, [this] { backBtnAction(); });
   connect(closeBtn_, &QPushButton::clicked, this, [this] { closeBtnAction(); });
@@ -55,7 +57,7 @@ void VQMyGroupInfoVC::viewDidLoad() {
   auto field = [this, column](QLineEdit*& edit, QPushButton*& button, const QString& name, int tag,
                               const QString& label) {
     auto* row = new QHBoxLayout;
-    auto* caption = VQContactsHost::makeLabel(contentView_, name + QStringLiteral("Caption"), 13, QStringLiteral("#888888"));
+    auto* caption = VQStyle::label(contentView_, name + QStringLiteral("Caption"), 13, QColor(0x88, 0x88, 0x88));
     caption->setText(label);
     caption->setFixedWidth(44);
     edit = new QLineEdit(contentView_);
@@ -79,11 +81,11 @@ void VQMyGroupInfoVC::viewDidLoad() {
   field(groupNotice_, groupNoticeEditBtn_, QStringLiteral("groupNotice"), 2000, QStringLiteral("群公告"));
   connect(groupNameEditBtn_, &QPushButton::clicked, this, [this] { groupNameEditBtnAction(); });
   connect(groupNoticeEditBtn_, &QPushButton::clicked, this, [this] { groupNoticeEditBtnAction(); });
-  groupTime_ = VQContactsHost::makeLabel(contentView_, QStringLiteral("groupTime"), 12, QStringLiteral("#999999"));
+  groupTime_ = VQStyle::label(contentView_, QStringLiteral("groupTime"), 12, QColor(0x99, 0x99, 0x99));
   column->addWidget(groupTime_);
 
   auto* members = new QHBoxLayout;
-  memberNum_ = VQContactsHost::makeLabel(contentView_, QStringLiteral("memberNum"), 13, QStringLiteral("#333333"));
+  memberNum_ = VQStyle::label(contentView_, QStringLiteral("memberNum"), 13, QColor(0x33, 0x33, 0x33));
   addBtn_ = smallButton(contentView_, QStringLiteral("addBtn"), QStringLiteral("＋"), QStringLiteral("添加成员"));
   delBtn_ = smallButton(contentView_, QStringLiteral("delBtn"), QStringLiteral("－"), QStringLiteral("移除成员"));
   for (QPushButton* b : {addBtn_, delBtn_}) b->setFixedSize(28, 28);
@@ -103,7 +105,7 @@ void VQMyGroupInfoVC::viewDidLoad() {
   quitBtn_ = new VQButton(kQuitTitle, contentView_);
   quitBtn_->setObjectName(QStringLiteral("quitBtn"));
   quitBtn_->setFixedHeight(36);
-  VQContactsHost::styleActionButton(quitBtn_);
+  VQStyle::actionButton(quitBtn_);
   connect(quitBtn_, &QPushButton::clicked, this, [this] { quitBtnAction(); });
   column->addWidget(quitBtn_);
 }
@@ -233,7 +235,7 @@ void VQMyGroupInfoVC::onShowAdd() {
   selectUserVC_ = new VQSelectUserViewController;
   selectUserVC_->setSelectArray(selectUserArr_);
   selectUserVC_->setDidSelect(this, [this](VQUserPickerScreen* p) { onAfterAddMember(p); });
-  selectUserVC_->present(VQContactsHost::mainView(this));
+  selectUserVC_->present(VQMainViewHost::overlayHost(this));
 }
 
 void VQMyGroupInfoVC::onAfterAddMember(VQUserPickerScreen* picker) {

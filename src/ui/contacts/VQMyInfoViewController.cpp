@@ -16,6 +16,7 @@
 #include "VQNotificationNames.h"
 #include "VQPaths.h"
 #include "VQServer.h"
+#include "VQStyle.h"
 #include "VQUserDefaults.h"
 
 namespace {
@@ -37,7 +38,7 @@ VQMyInfoViewController::~VQMyInfoViewController() = default;
 
 void VQMyInfoViewController::viewDidLoad() {
   VQBaseViewController::viewDidLoad();
-  contentView_ = VQContactsHost::makeCentredPanel(this, QSize(340, 400));
+  contentView_ = VQStyle::centredPanel(this, QSize(340, 400));
 
   closeBtn_ = VQContactsHost::makeCloseButton(contentView_);
   VQContactsHost::onBackgroundPress(contentView_, [this] { backBtnAction(); });
@@ -76,7 +77,7 @@ void VQMyInfoViewController::viewDidLoad() {
   updateBtn_->setObjectName(QStringLiteral("updateBtn"));
   updateBtn_->setAccessibleName(updateBtn_->text());
   updateBtn_->setFixedHeight(36);
-  VQContactsHost::styleActionButton(updateBtn_);
+  VQStyle::actionButton(updateBtn_);
   connect(updateBtn_, &QPushButton::clicked, this, [this] { updateBtnAction(); });
   column->addWidget(updateBtn_);
 

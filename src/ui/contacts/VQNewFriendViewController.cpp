@@ -15,9 +15,11 @@
 #include "VQFriendActions.h"
 #include "VQImageView.h"
 #include "VQInputVC.h"
+#include "VQMainViewHost.h"
 #include "VQMessageObject.h"
 #include "VQNotificationNames.h"
 #include "VQServer.h"
+#include "VQStyle.h"
 #include "VQUserDefaults.h"
 
 namespace T = VQAddFriendMsgType;
@@ -36,12 +38,12 @@ VQNewFriendCell::VQNewFriendCell(QWidget* parent) : VQTableRowView(parent) {
   auto* texts = new QVBoxLayout;
   texts->setSpacing(3);
   auto* top = new QHBoxLayout;
-  name_ = VQContactsHost::makeLabel(this, QStringLiteral("name"), 14, QStringLiteral("#222222"));
-  time_ = VQContactsHost::makeLabel(this, QStringLiteral("time"), 11, QStringLiteral("#AAAAAA"));
+  name_ = VQStyle::label(this, QStringLiteral("name"), 14, QColor(0x22, 0x22, 0x22));
+  time_ = VQStyle::label(this, QStringLiteral("time"), 11, QColor(0xAA, 0xAA, 0xAA));
   top->addWidget(name_);
   top->addWidget(time_);
   top->addStretch();
-  content_ = VQContactsHost::makeLabel(this, QStringLiteral("content"), 12, QStringLiteral("#888888"));
+  content_ = VQStyle::label(this, QStringLiteral("content"), 12, QColor(0x88, 0x88, 0x88));
   texts->addStretch();
   texts->addLayout(top);
   texts->addWidget(content_);
@@ -50,7 +52,7 @@ VQNewFriendCell::VQNewFriendCell(QWidget* parent) : VQTableRowView(parent) {
   passBtn_->setObjectName(QStringLiteral("passBtn"));
   passBtn_->setFixedHeight(28);
   passBtn_->setMinimumWidth(70);
-  VQContactsHost::styleActionButton(passBtn_);
+  VQStyle::actionButton(passBtn_);
   replayBtn_ = new QPushButton(this);
   replayBtn_->setObjectName(QStringLiteral("replayBtn"));
   replayBtn_->setFixedHeight(28);
@@ -182,7 +184,7 @@ void VQNewFriendViewController::openSheet(const QString& text, std::function<voi
   inputVC_ = new VQInputVC;
   inputVC_->setInputText(text);
   inputVC_->setDidTouch(this, [done = std::move(done)](VQInputVC* sheet) { done(sheet->inputText()); });
-  VQContactsHost::present(VQContactsHost::mainView(this), inputVC_);
+  VQContactsHost::present(VQMainViewHost::overlayHost(this), inputVC_);
 }
 
 void VQNewFriendViewController::onFeedback(int row) {

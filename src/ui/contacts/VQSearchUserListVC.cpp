@@ -20,6 +20,7 @@
 #include "VQMessageObject.h"
 #include "VQNotificationNames.h"
 #include "VQServer.h"
+#include "VQStyle.h"
 #include "VQUserDefaults.h"
 #include "VQValueReader.h"
 #include "searchData.h"
@@ -47,8 +48,8 @@ VQSearchUserItem::VQSearchUserItem(QWidget* parent) : QWidget(parent) {
   headImageView_ = VQImageView::makeRound(this, QStringLiteral("headImageView"), kAvatar);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  name_ = VQContactsHost::makeLabel(this, QStringLiteral("name"), 14, QStringLiteral("#222222"));
-  time_ = VQContactsHost::makeLabel(this, QStringLiteral("time"), 11, QStringLiteral("#999999"));
+  name_ = VQStyle::label(this, QStringLiteral("name"), 14, QColor(0x22, 0x22, 0x22));
+  time_ = VQStyle::label(this, QStringLiteral("time"), 11, QColor(0x99, 0x99, 0x99));
   texts->addStretch();
   texts->addWidget(name_);
   texts->addWidget(time_);
@@ -57,7 +58,7 @@ VQSearchUserItem::VQSearchUserItem(QWidget* parent) : QWidget(parent) {
   addFriendBtn_->setObjectName(QStringLiteral("addFriendBtn"));
   addFriendBtn_->setFixedHeight(28);
   addFriendBtn_->setMinimumWidth(80);
-  VQContactsHost::styleActionButton(addFriendBtn_);
+  VQStyle::actionButton(addFriendBtn_);
   connect(addFriendBtn_, &QPushButton::clicked, this, [this] {
     if (delegate_) delegate_->searchUserItem(this, index_);
   });
@@ -94,7 +95,7 @@ int VQSearchUserListVC::friendStatus() const { return actions_->friendStatus; }
 
 void VQSearchUserListVC::viewDidLoad() {
   VQBaseViewController::viewDidLoad();
-  contentView_ = VQContactsHost::makeCentredPanel(this, QSize(kPanelWidth, 520));
+  contentView_ = VQStyle::centredPanel(this, QSize(kPanelWidth, 520));
 
   auto* column = new QVBoxLayout(contentView_);
   column->setContentsMargins(20, 16, 20, 16);
@@ -109,7 +110,7 @@ void VQSearchUserListVC::viewDidLoad() {
   searchBtn_->setObjectName(QStringLiteral("searchBtn"));
   searchBtn_->setAccessibleName(searchBtn_->text());
   searchBtn_->setFixedSize(70, 30);
-  VQContactsHost::styleActionButton(searchBtn_, 2);
+  VQStyle::actionButton(searchBtn_, 2);
   closeBtn_ = new QPushButton(QStringLiteral("✕"), contentView_);
   closeBtn_->setObjectName(QStringLiteral("closeBtn"));
   closeBtn_->setToolTip(QStringLiteral("关闭"));
@@ -138,7 +139,7 @@ void VQSearchUserListVC::viewDidLoad() {
   gridLayout_->setAlignment(Qt::AlignTop);
   collectionView_->setWidget(grid_);
   column->addWidget(collectionView_, 1);
-  emptyView_ = VQContactsHost::makeLabel(collectionView_, QStringLiteral("emptyView"), 14, QStringLiteral("#999999"));
+  emptyView_ = VQStyle::label(collectionView_, QStringLiteral("emptyView"), 14, QColor(0x99, 0x99, 0x99));
   emptyView_->setText(QStringLiteral("没有找到相关用户"));
   emptyView_->setAlignment(Qt::AlignCenter);
   emptyView_->setGeometry(0, 60, kPanelWidth - 40, 40);

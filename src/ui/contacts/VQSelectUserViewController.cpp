@@ -10,6 +10,7 @@
 #include "VQContactsHost.h"
 #include "VQImageView.h"
 #include "VQServer.h"
+#include "VQStyle.h"
 
 namespace {
 constexpr int kRowHeight = 70;
@@ -22,7 +23,7 @@ VQSelectUserCell::VQSelectUserCell(QWidget* parent) : VQTableRowView(parent) {
   row->setContentsMargins(16, 0, 16, 0);
   row->setSpacing(12);
   headImageView_ = VQImageView::makeRound(this, QStringLiteral("headImageView"), kAvatar);
-  name_ = VQContactsHost::makeLabel(this, QStringLiteral("name"), 14, QStringLiteral("#333333"));
+  name_ = VQStyle::label(this, QStringLiteral("name"), 14, QColor(0x33, 0x33, 0x33));
   selectBtn_ = new QCheckBox(this);
   selectBtn_->setObjectName(QStringLiteral("selectBtn"));
   connect(selectBtn_, &QCheckBox::clicked, this, [this] { selectBtnAction(); });
@@ -64,11 +65,11 @@ void VQSelectUserViewController::present(QWidget* host) { VQContactsHost::presen
 
 void VQSelectUserViewController::viewDidLoad() {
   VQUserPickerScreen::viewDidLoad();
-  contentView_ = VQContactsHost::makeCentredPanel(this, QSize(380, 500));
+  contentView_ = VQStyle::centredPanel(this, QSize(380, 500));
 
   auto* column = new QVBoxLayout(contentView_);
   column->setContentsMargins(0, 12, 0, 12);
-  auto* title = VQContactsHost::makeLabel(contentView_, QStringLiteral("titleLabel"), 15, QStringLiteral("#333333"));
+  auto* title = VQStyle::label(contentView_, QStringLiteral("titleLabel"), 15, QColor(0x33, 0x33, 0x33));
   title->setText(QStringLiteral("选择联系人"));
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
@@ -89,7 +90,7 @@ void VQSelectUserViewController::viewDidLoad() {
   okBtn_->setObjectName(QStringLiteral("okBtn"));
   okBtn_->setAccessibleName(okBtn_->text());
   okBtn_->setFixedSize(100, 32);
-  VQContactsHost::styleActionButton(okBtn_);
+  VQStyle::actionButton(okBtn_);
   buttons->addStretch();
   buttons->addWidget(cancelBtn_);
   buttons->addWidget(okBtn_);

@@ -13,6 +13,7 @@
 #include "VQMessageObject.h"
 #include "VQNotificationNames.h"
 #include "VQServer.h"
+#include "VQStyle.h"
 
 namespace {
 constexpr int kAvatar = 100;
@@ -33,7 +34,7 @@ int VQUserInfoViewController::friendStatus() const { return actions_->friendStat
 
 void VQUserInfoViewController::viewDidLoad() {
   VQUserInfoScreen::viewDidLoad();
-  contentView_ = VQContactsHost::makeCentredPanel(this, QSize(320, 380));
+  contentView_ = VQStyle::centredPanel(this, QSize(320, 380));
 
   closeBtn_ = VQContactsHost::makeCloseButton(contentView_);
   connect(closeBtn_, &QPushButton::clicked, this, [this] { closeBtnAction(); });
@@ -43,9 +44,9 @@ void VQUserInfoViewController::viewDidLoad() {
   column->setSpacing(10);
   headImageView_ = VQImageView::makeRound(contentView_, QStringLiteral("headImageView"), kAvatar);
   column->addWidget(headImageView_, 0, Qt::AlignHCenter);
-  name_ = VQContactsHost::makeLabel(contentView_, QStringLiteral("name"), 18, QStringLiteral("#222222"));
-  sex_ = VQContactsHost::makeLabel(contentView_, QStringLiteral("sex"), 13, QStringLiteral("#888888"));
-  date_ = VQContactsHost::makeLabel(contentView_, QStringLiteral("date"), 13, QStringLiteral("#888888"));
+  name_ = VQStyle::label(contentView_, QStringLiteral("name"), 18, QColor(0x22, 0x22, 0x22));
+  sex_ = VQStyle::label(contentView_, QStringLiteral("sex"), 13, QColor(0x88, 0x88, 0x88));
+  date_ = VQStyle::label(contentView_, QStringLiteral("date"), 13, QColor(0x88, 0x88, 0x88));
   for (QLabel* l : {name_, sex_, date_}) {
     l->setAlignment(Qt::AlignCenter);
     column->addWidget(l);
@@ -54,7 +55,7 @@ void VQUserInfoViewController::viewDidLoad() {
   sendBtn_ = new VQButton(VQConstant::L(QStringLiteral("VQ_AddFriend")), contentView_);
   sendBtn_->setObjectName(QStringLiteral("sendBtn"));
   sendBtn_->setFixedHeight(36);
-  VQContactsHost::styleActionButton(sendBtn_);
+  VQStyle::actionButton(sendBtn_);
   connect(sendBtn_, &QPushButton::clicked, this, [this] { sendBtnAction(); });
   column->addWidget(sendBtn_);
 

@@ -64,6 +64,8 @@ class VQImageView : public QWidget {
   bool canChange() const { return canChange_; }
   bool changeAlpha() const { return changeAlpha_; }
   bool isAction() const { return isAction_; }
+  // A click or touch does something (the view acts as a button).
+  bool isClickable() const { return bool(action_) || bool(didTouch_); }
   // Kept for the owner; the view itself never reads them, and enabled does not stop clicks.
   bool selected() const { return selected_; }
   void setSelected(bool selected) { selected_ = selected; }

@@ -2,170 +2,115 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScrollBar>
 
-#include <algorithm>
-
-VQRowTable::VQRowTable(QWidget* parent) : QAbstractScrollArea(parent) {
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setFrameShape(QFrame::NoFrame);
+VQRowTable::VQRowTable(QWidget* parent) : VQRowEngine(parent) {
   setFocusPolicy(Qt::StrongFocus);
+  setSingleStep(rowHeight_);
 }
 
 VQRowTable::~VQRowTable() = default;
 
 void VQRowTable::setDataSource(VQRowTableDataSource* source) {
-  if (source_ != source) {
-    // Views made by the previous source may not suit the new one.
-    for (VQTableRowView* v : shown_) delete v;
-    for (VQTableRowView* v : pool_) delete v;
-    shown_.clear();
-    pool_.clear();
-  }
+  // Views made by the previous source may not suit the new one.
+  if (source_ != source) dropRowWidgets();
   source_ = source;
   reloadData();
 }
 
 void VQRowTable::setRowHeight(int height) {
   rowHeight_ = qMax(1, height);
+  setSingleStep(rowHeight_);
   reloadData();
 }
 
-void VQRowTable::readRows() {
-  const int n = source_ ? qMax(0, source_->numberOfRows()) : 0;
-  offsets_.assign(size_t(n) + 1, 0);
-  for (int i = 0; i < n; ++i) {
-    int h = source_->heightOfRow(i);
-    if (h < 0) h = rowHeight_;
-    offsets_[size_t(i) + 1] = offsets_[size_t(i)] + h;
-  }
+int VQRowTable::rowCount() const { return source_ ? source_->numberOfRows() : 0; }
+
+int VQRowTable::measureRow(int row) {
+  const int h = source_->heightOfRow(row);
+  return h < 0 ? rowHeight_ : h;
+}
+
+QWidget* VQRowTable::makeRowWidget(int, QWidget* parent) { return source_->makeRowView(parent); }
+
+void VQRowTable::fillRowWidget(QWidget* view, int row) {
+  auto* v = static_cast<VQTableRowView*>(view);
+  v->setRow(row);
+  source_->fillRowView(v, row);
+  v->update();
+}
+
+void VQRowTable::placeRowWidget(QWidget* view, int row) {
+  static_cast<VQTableRowView*>(view)->setSelected(row == selectedRow_);
+}
+
+bool VQRowTable::recycleRowWidget(QWidget* view) {
+  static_cast<VQTableRowView*>(view)->setRow(-1);
+  return true;
+}
+
+QString VQRowTable::accessibleTextOfRow(int row) const {
+  const QString text = source_ ? source_->accessibleTextOfRow(row) : QString();
+  return text.isNull() ? VQRowEngine::accessibleTextOfRow(row) : text;
 }
 
 void VQRowTable::reloadData() {
-  readRows();
-  int found = -1;
-  if (!selectedKey_.isNull()) {
-    for (int i = 0, n = numberOfRows(); i < n; ++i)
-      if (source_->keyForRow(i) == selectedKey_) {
-        found = i;
-        break;
-      }
-  }
+  readRows(0);
+  const int found = rowOfKey(selectedKey_);
   const bool lost = selectedRow_ >= 0 && found < 0;
   selectedRow_ = found;
   if (found < 0) selectedKey_ = QString();
-  if (clickedRow_ >= numberOfRows()) clickedRow_ = -1;
   updateScrollBar();
   layoutRows(true);
+  accessibleRowsChanged();
   if (lost) emit selectionChanged();
 }
 
 void VQRowTable::reloadRow(int row) {
-  if (VQTableRowView* v = shown_.value(row)) {
-    source_->fillRowView(v, row);
-    v->setSelected(row == selectedRow_);
-    v->update();
+  if (QWidget* v = rowWidget(row)) {
+    fillRowWidget(v, row);
+    placeRowWidget(v, row);
   }
 }
 
-void VQRowTable::updateScrollBar() {
-  QScrollBar* bar = verticalScrollBar();
-  bar->setRange(0, qMax(0, offsets_.back() - viewport()->height()));
-  bar->setPageStep(viewport()->height());
-  bar->setSingleStep(rowHeight_);
+int VQRowTable::rowOfKey(const QString& key) const {
+  if (key.isNull() || !source_) return -1;
+  for (int i = 0, n = numberOfRows(); i < n; ++i)
+    if (source_->keyForRow(i) == key) return i;
+  return -1;
 }
 
-int VQRowTable::top() const { return verticalScrollBar()->value(); }
-
-int VQRowTable::rowAt(int y) const {
-  const int content = y + top();
-  if (content < 0 || content >= offsets_.back()) return -1;
-  auto it = std::upper_bound(offsets_.begin(), offsets_.end(), content);
-  return int(it - offsets_.begin()) - 1;
-}
-
-QRect VQRowTable::rectOfRow(int row) const {
-  if (row < 0 || row >= numberOfRows()) return QRect();
-  const int y = offsets_[size_t(row)] - top();
-  return QRect(0, y, viewport()->width(), offsets_[size_t(row) + 1] - offsets_[size_t(row)]);
-}
-
-VQTableRowView* VQRowTable::viewAtRow(int row) const { return shown_.value(row); }
-
-int VQRowTable::rowViewCount() const { return shown_.size() + int(pool_.size()); }
-
-void VQRowTable::layoutRows(bool refillAll) {
-  int first = -1, last = -2;
-  if (numberOfRows() > 0 && viewport()->height() > 0) {
-    first = rowAt(0);
-    if (first < 0) first = 0;
-    last = rowAt(viewport()->height() - 1);
-    if (last < 0) last = numberOfRows() - 1;
-  }
-  // Views of rows that left the view go back to the pool; on a full reload every view is refilled.
-  for (auto it = shown_.begin(); it != shown_.end();) {
-    if (refillAll || it.key() < first || it.key() > last) {
-      it.value()->hide();
-      it.value()->setRow(-1);
-      pool_.push_back(it.value());
-      it = shown_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  for (int row = first; row <= last; ++row) {
-    VQTableRowView* v = shown_.value(row);
-    if (!v) {
-      if (!pool_.empty()) {
-        v = pool_.back();
-        pool_.pop_back();
-      } else {
-        v = source_->makeRowView(viewport());
-        v->setParent(viewport());
-      }
-      v->setRow(row);
-      shown_.insert(row, v);
-      source_->fillRowView(v, row);
-    }
-    v->setSelected(row == selectedRow_);
-    v->setGeometry(rectOfRow(row));
-    v->show();
-  }
-}
-
-void VQRowTable::resizeEvent(QResizeEvent* event) {
-  QAbstractScrollArea::resizeEvent(event);
-  updateScrollBar();
-  layoutRows(false);
-}
-
-void VQRowTable::scrollContentsBy(int, int) { layoutRows(false); }
+int VQRowTable::clickedRow() const { return rowOfKey(clickedKey_); }
 
 void VQRowTable::applySelection(int row, bool notify) {
   if (row < -1 || row >= numberOfRows()) return;
   const QString key = row >= 0 ? source_->keyForRow(row) : QString();
   const bool changed = row != selectedRow_ || key != selectedKey_;
-  if (VQTableRowView* old = shown_.value(selectedRow_)) old->setSelected(false);
+  if (VQTableRowView* old = viewAtRow(selectedRow_)) old->setSelected(false);
   selectedRow_ = row;
   selectedKey_ = key;
-  if (VQTableRowView* now = shown_.value(row)) now->setSelected(true);
-  if (changed && notify) emit selectionChanged();
+  if (VQTableRowView* now = viewAtRow(row)) now->setSelected(true);
+  if (changed) accessibleRowSelected(row);
+  if (notify) {
+    if (changed || unopened_) {
+      unopened_ = false;
+      emit selectionChanged();
+    }
+  } else if (changed) {
+    unopened_ = true;
+  }
 }
 
 void VQRowTable::selectRow(int row) { applySelection(row, true); }
 
-void VQRowTable::scrollRowToVisible(int row) {
-  const QRect r = rectOfRow(row);
-  if (r.isNull()) return;
-  QScrollBar* bar = verticalScrollBar();
-  if (r.top() < 0)
-    bar->setValue(bar->value() + r.top());
-  else if (r.bottom() >= viewport()->height())
-    bar->setValue(bar->value() + r.bottom() - viewport()->height() + 1);
+bool VQRowTable::activateRow(int row) {
+  if (row < 0 || row >= numberOfRows()) return false;
+  applySelection(row, true);
+  scrollRowToVisible(row);
+  return true;
 }
 
 void VQRowTable::rowPressed(int row, QMouseEvent* event) {
-  clickedRow_ = row;
+  clickedKey_ = row >= 0 ? source_->keyForRow(row) : QString();
   if (event->button() == Qt::LeftButton) {
     if (focusPolicy() & Qt::ClickFocus) setFocus(Qt::MouseFocusReason);
     if (row >= 0) selectRow(row);
@@ -185,9 +130,15 @@ void VQRowTable::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Down: row = row < 0 ? 0 : qMin(n - 1, row + 1); break;
     case Qt::Key_Home: row = 0; break;
     case Qt::Key_End: row = n - 1; break;
-    default: QAbstractScrollArea::keyPressEvent(event); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (selectedRow_ >= 0) activateRow(selectedRow_);
+      event->accept();
+      return;
+    default: VQRowEngine::keyPressEvent(event); return;
   }
+  event->accept();
   if (n == 0) return;
-  selectRow(row);
+  applySelection(row, false);
   scrollRowToVisible(row);
 }

@@ -18,10 +18,12 @@ QLineEdit* makeField(QWidget* parent, const QString& objectName, const QString& 
   auto* field = new QLineEdit(parent);
   field->setObjectName(objectName);
   field->setPlaceholderText(placeholder);
+  // The hint goes once the field is typed in; the name stays.
+  field->setAccessibleName(placeholder);
   field->setFixedHeight(36);
-  field->setStyleSheet(QStringLiteral(
-      "QLineEdit{border:1px solid #D5DCE4;border-radius:3px;padding:0 10px;background:#FFFFFF;}"
-      "QLineEdit:focus{border-color:#539AF5;}"));
+  field->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid #D5DCE4;border-radius:3px;padding:0 10px;background:#FFFFFF;}"
+                                      "QLineEdit:focus{border-color:%1;}")
+                           .arg(VQStyle::css(VQStyle::kBrandBlue)));
   return field;
 }
 }  // namespace

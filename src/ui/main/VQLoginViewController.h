@@ -15,12 +15,13 @@
 #include "VQBaseViewController.h"
 #include "VQButton.h"
 #include "VQServerResult.h"
+#include "VQStyle.h"
 #include "VQUserObject.h"
 
 class VQLoginViewController : public VQBaseViewController, public VQServerResult {
   Q_OBJECT
  public:
-  static inline const QColor kButtonColor{83, 154, 245};
+  static inline const QColor kButtonColor = VQStyle::kBrandBlue;
   // The window's content after sign-in, and the least it may be made.
   static constexpr int kMainWidth = 830;
   static constexpr int kMainHeight = 630;

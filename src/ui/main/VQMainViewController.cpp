@@ -19,6 +19,7 @@
 #include "VQScreenFactory.h"
 #include "VQServer.h"
 #include "VQSettingViewController.h"
+#include "VQStyle.h"
 #include "VQUserDefaults.h"
 #include "VQUserObject.h"
 #include "VQXMPP.h"
@@ -40,13 +41,9 @@ VQMainViewController::MessageListMaker& installedListMaker() {
 }
 
 QPushButton* makeTabButton(QWidget* parent, const QString& objectName, const QString& tip) {
-  auto* button = new QPushButton(parent);
-  button->setObjectName(objectName);
-  button->setToolTip(tip);
+  // The icon follows the chosen tab (setTabImages); the tooltip names the button.
+  QPushButton* button = VQStyle::iconButton(parent, objectName, QIcon(), tip, QSize(kTabIconSize, kTabIconSize));
   button->setFixedSize(kTabButtonSize, kTabButtonSize);
-  button->setIconSize(QSize(kTabIconSize, kTabIconSize));
-  button->setFlat(true);
-  button->setCursor(Qt::PointingHandCursor);
   button->setFocusPolicy(Qt::NoFocus);
   button->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
   return button;
@@ -71,6 +68,8 @@ VQMainViewController::MessageListMaker VQMainViewController::messageListMaker() 
 VQMainViewController::VQMainViewController(QWidget* parent) : VQBaseViewController(parent) {
   setObjectName(QStringLiteral("VQMainViewController"));
 }
+
+QWidget* VQMainViewController::mainView() const { return const_cast<VQMainViewController*>(this); }
 
 VQMainViewController::~VQMainViewController() {
   // Overlays that were closed have no parent any more; they go with the window's content.
@@ -101,6 +100,7 @@ void VQMainViewController::viewDidLoad() {
   loginSynchronizeFriends();
 
   setStatusColor(kOfflineColor);
+  xmppStatusBtn_->setAccessibleName(QStringLiteral("离线"));
   if (VQBadge::integerValue(msgNewNum_) <= 0) msgNum_->hide();
 }
 
@@ -113,13 +113,13 @@ void VQMainViewController::buildLeftBar() {
   leftView_->setFixedWidth(kLeftBarWidth);
   messageView_ = makePane(this, QStringLiteral("messageView"), QStringLiteral("background:#FFFFFF;"));
   messageView_->setFixedWidth(kMiddleWidth);
-  chatView_ = makePane(this, QStringLiteral("chatView"), QStringLiteral("background:#F5F7FA;"));
+  chatView_ = makePane(this, QStringLiteral("chatView"), QStringLiteral("background:%1;").arg(VQStyle::kPaneBackground.name()));
   // The panes are filled edge to edge by their screens, so the dividers stand between them.
   auto divider = [this] {
     auto* line = new QWidget(this);
     line->setAttribute(Qt::WA_StyledBackground);
     line->setFixedWidth(1);
-    line->setStyleSheet(QStringLiteral("background:#E3E8EE;"));
+    line->setStyleSheet(QStringLiteral("background:%1;").arg(VQStyle::kDivider.name()));
     return line;
   };
   row->addWidget(leftView_);
@@ -203,6 +203,8 @@ void VQMainViewController::setTabImages(const QString& message, const QString& f
 void VQMainViewController::refreshOwnProfile() {
   VQServer& server = VQServer::current();
   name_->setText(server.myself() ? server.myself()->userNickname : QString());
+  // The avatar opens my profile: it is named by my name.
+  headImage_->setAccessibleName(name_->text().isEmpty() ? QStringLiteral("个人资料") : name_->text());
   if (server.myself()) server.getHeadImageSmall(server.myself()->userId, headImage_);
 }
 
@@ -315,7 +317,10 @@ void VQMainViewController::settingBtnAction() { replaceOverlay(setVC_, new VQSet
 // ---- XMPP status ----
 
 void VQMainViewController::onLoginChanged(const VQNotification&) {
-  setStatusColor(VQXMPP::sharedInstance().isLogined() == VQLoginStateOnline ? kOnlineColor : kOfflineColor);
+  const bool online = VQXMPP::sharedInstance().isLogined() == VQLoginStateOnline;
+  setStatusColor(online ? kOnlineColor : kOfflineColor);
+  // The dot is named by the state it shows, in the words of its menu.
+  xmppStatusBtn_->setAccessibleName(online ? QStringLiteral("在线") : QStringLiteral("离线"));
 }
 
 void VQMainViewController::xmppStatusBtnAction() {

@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "VQBaseViewController.h"
+#include "VQMainViewHost.h"
 #include "VQMsgAndUserObject.h"
 #include "VQServerResult.h"
 
@@ -29,17 +30,10 @@ class QPushButton;
 class VQBadge;
 class VQImageView;
 
-// The chosen tab.
-enum VQShowType : unsigned {
-  VQShowTypeMessage = 0,  // conversation list; chat pane
-  VQShowTypeFriend = 1,   // contacts list; contact details
-  VQShowTypeGroup = 2,    // conversation list in group mode; group details
-};
-
-class VQMainViewController : public VQBaseViewController, public VQServerResult {
+// The main view controller is the main-view host the launch installs (VQMainViewHost): the
+// screens of other folders find the main view and the chosen tab through it.
+class VQMainViewController : public VQBaseViewController, public VQServerResult, public VQMainViewHost {
   Q_OBJECT
-  // Screens of other folders read the chosen tab through the property system.
-  Q_PROPERTY(unsigned showType READ showType)
  public:
   // Left bar colours.
   static inline const QColor kLeftBarColor{250, 253, 255};
@@ -55,7 +49,9 @@ class VQMainViewController : public VQBaseViewController, public VQServerResult 
   ~VQMainViewController() override;
 
   // Read by other screens to tell whether a selection concerns them.
-  VQShowType showType() const { return showType_; }
+  VQShowType showType() const override { return showType_; }
+  // VQMainViewHost: this controller's view.
+  QWidget* mainView() const override;
   // The right-hand pane; panes are put into it with its bounds.
   QWidget* chatView() const { return chatView_; }
 

@@ -16,24 +16,29 @@
 #include "VQScreenFactory.h"
 #include "VQSelectionPayload.h"
 #include "VQServer.h"
+#include "VQStyle.h"
 #include "VQUserDefaults.h"
 
 namespace {
 constexpr int kHeaderHeight = 50;
 
-QPushButton* makeStripButton(QWidget* parent, const QString& name) {
-  auto* button = new QPushButton(parent);
-  button->setObjectName(name);
-  button->setFlat(true);
+QPushButton* makeStripButton(QWidget* parent, const QString& name, const QString& title) {
+  QPushButton* button = VQStyle::textButton(parent, name, title);
   button->setFocusPolicy(Qt::NoFocus);
-  button->setCursor(Qt::PointingHandCursor);
   return button;
 }
 }  // namespace
 
 VQMessageViewController::VQMessageViewController(VQMainViewController* owner, QWidget* parent)
-    : VQBaseViewController(parent), owner_(owner) {
+    : VQBaseViewController(parent), owner_(owner), list_(new VQConversationList(this)) {
   setObjectName(QStringLiteral("VQMessageViewController"));
+  connect(list_, &VQConversationList::rowsReset, this, [this] { reloadTable(); });
+  connect(list_, &VQConversationList::rowChanged, this, [this](const QString& key) {
+    if (tableView_) tableView_->reloadRow(list_->rowOf(key));
+  });
+  connect(list_, &VQConversationList::unreadTotalChanged, this, [this](int total) {
+    if (owner_) owner_->setMsgNewNum(QString::number(qMax(0, total)));
+  });
 }
 
 VQMessageViewController::~VQMessageViewController() {
@@ -71,24 +76,14 @@ void VQMessageViewController::viewDidLoad() {
   headerView_->setStyleSheet(QStringLiteral("#headerView{background:%1;}").arg(kBackgroundColor.name()));
   auto* header = new QHBoxLayout(headerView_);
   header->setContentsMargins(14, 0, 10, 0);
-  titleLabel_ = new QLabel(QStringLiteral("消息"), headerView_);
-  titleLabel_->setObjectName(QStringLiteral("titleLabel"));
-  QFont titleFont = titleLabel_->font();
-  titleFont.setPixelSize(16);
-  titleFont.setBold(true);
-  titleLabel_->setFont(titleFont);
+  titleLabel_ = VQStyle::label(headerView_, QStringLiteral("titleLabel"), 16, QColor(), QStringLiteral("消息"));
+  titleLabel_->setFont(VQStyle::font(16, true));
   header->addWidget(titleLabel_);
   header->addStretch(1);
-  addBtn_ = new QPushButton(headerView_);
-  addBtn_->setObjectName(QStringLiteral("addBtn"));
-  addBtn_->setToolTip(QStringLiteral("添加"));
-  addBtn_->setAccessibleName(QStringLiteral("添加"));
-  addBtn_->setIcon(VQImages::icon(QStringLiteral("add")));
-  addBtn_->setIconSize(QSize(20, 20));
+  addBtn_ = VQStyle::iconButton(headerView_, QStringLiteral("addBtn"), VQImages::icon(QStringLiteral("add")),
+                                 QStringLiteral("添加"), QSize(20, 20));
   addBtn_->setFixedSize(28, 28);
-  addBtn_->setFlat(true);
   addBtn_->setFocusPolicy(Qt::NoFocus);
-  addBtn_->setCursor(Qt::PointingHandCursor);
   connect(addBtn_, &QPushButton::clicked, this, [this] { addFriendBtnAction(); });
   header->addWidget(addBtn_);
   column->addWidget(headerView_);
@@ -97,13 +92,14 @@ void VQMessageViewController::viewDidLoad() {
   selectContentView_ = new QWidget(this);
   selectContentView_->setObjectName(QStringLiteral("selectContentView"));
   selectContentView_->setAttribute(Qt::WA_StyledBackground);
-  selectContentView_->setStyleSheet(QStringLiteral("#selectContentView{border:1px solid #C8CDD2;background:#FFFFFF;}"));
+  selectContentView_->setStyleSheet(
+      QStringLiteral("#selectContentView{border:1px solid %1;background:#FFFFFF;}").arg(VQStyle::kBorderGrey.name()));
   selectContentView_->setFixedHeight(0);
   auto* strip = new QHBoxLayout(selectContentView_);
   strip->setContentsMargins(1, 1, 1, 1);
   strip->setSpacing(0);
-  selectLeftBtn_ = makeStripButton(selectContentView_, QStringLiteral("selectLeftBtn"));
-  selectRightBtn_ = makeStripButton(selectContentView_, QStringLiteral("selectRightBtn"));
+  selectLeftBtn_ = makeStripButton(selectContentView_, QStringLiteral("selectLeftBtn"), QStringLiteral("我的群组"));
+  selectRightBtn_ = makeStripButton(selectContentView_, QStringLiteral("selectRightBtn"), QStringLiteral("全部群组"));
   connect(selectLeftBtn_, &QPushButton::clicked, this, [this] { selectLeftBtnAction(); });
   connect(selectRightBtn_, &QPushButton::clicked, this, [this] { selectRightBtnAction(); });
   strip->addWidget(selectLeftBtn_, 1);
@@ -113,8 +109,9 @@ void VQMessageViewController::viewDidLoad() {
   tableView_ = new VQRowTable(this);
   tableView_->setObjectName(QStringLiteral("tableView"));
   tableView_->setRowHeight(VQMessageCell::kRowHeight);
-  // The table never takes the keyboard focus.
-  tableView_->setFocusPolicy(Qt::NoFocus);
+  tableView_->setAccessibleName(titleLabel_->text());
+  // Reached with Tab for the arrows and Return; a click leaves the focus where it was (the composer).
+  tableView_->setFocusPolicy(Qt::TabFocus);
   tableView_->viewport()->setAutoFillBackground(true);
   QPalette palette = tableView_->viewport()->palette();
   palette.setColor(QPalette::Window, kBackgroundColor);
@@ -127,7 +124,8 @@ void VQMessageViewController::viewDidLoad() {
   connect(tableView_, &VQRowTable::selectionChanged, this, [this] {
     if (!quietSelection_) tableViewSelectionDidChange();
   });
-  connect(tableView_, &VQRowTable::rowMenuRequested, this, [this](int, const QPoint& at) {
+  connect(tableView_, &VQRowTable::rowMenuRequested, this, [this](int row, const QPoint& at) {
+    menuKey_ = list_->keyAt(row);
     if (rowMenu_) rowMenu_->deleteLater();
     rowMenu_ = new QMenu(this);
     rowMenu_->setObjectName(QStringLiteral("rowMenu"));
@@ -139,7 +137,7 @@ void VQMessageViewController::viewDidLoad() {
   connect(tableView_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { prepareForNewDisplay(); });
   connect(tableView_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { prepareForNewDisplay(); });
 
-  array_.clear();
+  list_->clear();
   getServerData();
 
   friendVC_ = VQScreenFactory::current().makeNewFriendViewController(nullptr);
@@ -163,10 +161,7 @@ int VQMessageViewController::selectContentViewHeight() const {
 
 // ---- table ----
 
-QString VQMessageViewController::keyForRow(int row) const {
-  const VQMsgAndUserPtr& pair = array_[size_t(row)];
-  return pair && pair->user ? pair->user->userId : QString();
-}
+QString VQMessageViewController::keyForRow(int row) const { return list_->keyAt(row); }
 
 VQTableRowView* VQMessageViewController::makeRowView(QWidget* parent) { return new VQMessageCell(owner_, parent); }
 
@@ -174,7 +169,20 @@ void VQMessageViewController::fillRowView(VQTableRowView* view, int row) {
   auto* cell = static_cast<VQMessageCell*>(view);
   cell->setDelegate(this);
   cell->setIndex(row);
-  cell->setCellData(array_[size_t(row)]);
+  cell->setCellData(list_->at(row));
+}
+
+// The name, the last line and, in the conversations tab, the unread count.
+QString VQMessageViewController::accessibleTextOfRow(int row) const {
+  const VQMsgAndUserPtr pair = list_->at(row);
+  if (!pair || !pair->user) return QString();
+  QStringList parts{pair->user->userNickname};
+  const QString last = pair->message ? pair->message->getLastContent() : QString();
+  if (!last.isEmpty()) parts << VQRowEngine::bounded(last);
+  const int unread = pair->user->msgsNew.value_or(0);
+  if (showType() == VQShowTypeMessage && unread > 0 && pair->user->userId != VQSystemAccount::kNewFriend)
+    parts << QStringLiteral("%1条未读").arg(unread);
+  return parts.join(QStringLiteral(", "));
 }
 
 VQMessageCell* VQMessageViewController::cellAtRow(int row) const {
@@ -185,11 +193,7 @@ void VQMessageViewController::reloadTable() {
   if (tableView_) tableView_->reloadData();
 }
 
-int VQMessageViewController::rowOf(const QString& userId) const {
-  for (size_t i = 0; i < array_.size(); ++i)
-    if (array_[i] && array_[i]->user && array_[i]->user->userId == userId) return int(i);
-  return -1;
-}
+int VQMessageViewController::rowOf(const QString& userId) const { return list_->rowOf(userId); }
 
 void VQMessageViewController::selectQuietly(int row) {
   quietSelection_ = true;
@@ -201,31 +205,17 @@ void VQMessageViewController::selectQuietly(int row) {
 
 void VQMessageViewController::getServerData() {
   ++reloadCount_;
-  array_.clear();
-  std::vector<VQMsgAndUserPtr> rows = VQMessageObject::sharedInstance()->fetchRecentChat();
-  array_ = rows;
-  reloadTable();
-  // The total of the rows just read: the same store state as a second read would give.
-  showTotalOf(rows);
+  // The rows and their total from one read: the same store state.
+  list_->loadRecentChats();
 }
 
-void VQMessageViewController::getTotalNewMsgCount() { showTotalOf(VQMessageObject::sharedInstance()->fetchRecentChat()); }
-
-void VQMessageViewController::showTotalOf(const std::vector<VQMsgAndUserPtr>& rows) {
-  int total = 0;
-  for (const VQMsgAndUserPtr& pair : rows)
-    if (pair && pair->user && pair->user->userId != VQSystemAccount::kNewFriend) total += pair->user->msgsNew.value_or(0);
-  setMsgTotal(total);
-  if (owner_) owner_->setMsgNewNum(QString::number(total));
-}
+void VQMessageViewController::getTotalNewMsgCount() { list_->recountFromStore(); }
 
 void VQMessageViewController::doRefresh(const std::shared_ptr<VQMessageObject>& m, bool showNumber) {
   if (!m) return;
   const QString key = m->getTableName();
   const bool counts = !m->getIsMySend() && showNumber;
-  const int row = rowOf(key);
-  if (row >= 0) {
-    VQMsgAndUserPtr pair = array_[size_t(row)];
+  if (const VQMsgAndUserPtr pair = list_->find(key)) {
     if (!pair->message) pair->message = std::make_shared<VQMessageObject>();
     pair->message->setContent(m->getLastContent());
     pair->message->setType(m->type());
@@ -234,22 +224,20 @@ void VQMessageViewController::doRefresh(const std::shared_ptr<VQMessageObject>& 
       pair->user->msgsNew = 0;
     else if (counts)
       pair->user->msgsNew = pair->user->msgsNew.value_or(0) + 1;
-    array_.erase(array_.begin() + row);
     if (pair->user->topTime) {
       pair->user->topTime = VQClock::current().now();
       pair->user->updateTopTime();
     }
-    array_.insert(array_.begin(), pair);
-    reloadTable();
+    list_->putFirst(pair);
   } else if (VQUserPtr user = VQUserObject::sharedInstance()->getUserById(key)) {
     if (isCurrentChat(key))
       user->msgsNew = 0;
     else if (counts && key == VQSystemAccount::kNewFriend)
       user->msgsNew = 1;
-    array_.insert(array_.begin(), VQMsgAndUserObject::unionWithMessage(m->copy(), user));
-    reloadTable();
+    list_->putFirst(VQMsgAndUserObject::unionWithMessage(m->copy(), user));
   }
-  if (counts) getTotalNewMsgCount();
+  // The store counted the message already: only its own row is read again.
+  if (counts) list_->conversationStored(key);
 }
 
 // ---- live updates ----
@@ -258,7 +246,7 @@ void VQMessageViewController::newMsgCome(const VQNotification& note) {
   const auto m = note.objectAs<VQMessagePtr>();
   if (!m) return;
   if (showType() != VQShowTypeMessage) {
-    getTotalNewMsgCount();
+    list_->conversationStored(m->getTableName());
     return;
   }
   const bool invite = m->type() == VQMessageType::kVideoMeeting || m->type() == VQMessageType::kAudioMeeting;
@@ -293,12 +281,11 @@ void VQMessageViewController::roomNotifaction(const VQNotification&) {
 void VQMessageViewController::messageLastContentRefresh(const VQNotification& note) {
   const auto m = note.objectAs<VQMessagePtr>();
   if (!m || !m->getIsMySend()) return;
-  const int row = rowOf(m->toUserId());
-  if (row < 0) return;
-  VQMsgAndUserPtr& pair = array_[size_t(row)];
+  const VQMsgAndUserPtr pair = list_->find(m->toUserId());
+  if (!pair) return;
   if (!pair->message) pair->message = std::make_shared<VQMessageObject>();
   pair->message->setContent(m->content());
-  tableView_->reloadRow(row);
+  list_->changed(m->toUserId());
 }
 
 // ---- choosing a row ----
@@ -311,13 +298,6 @@ void VQMessageViewController::showFriendPanel(bool shown) {
     VQOverlayHost::remove(friendVC_);
 }
 
-void VQMessageViewController::clearUnread(int row) {
-  const VQMsgAndUserPtr& pair = array_[size_t(row)];
-  pair->user->msgsNew = 0;
-  if (pair->message) pair->message->updateNewMsgsTo0();
-  tableView_->reloadRow(row);
-}
-
 void VQMessageViewController::postSelection(const VQMsgAndUserPtr& pair) {
   if (showType() == VQShowTypeMessage && pair && pair->user) setLastOpenedChatUserId(pair->user->userId);
   VQNotificationCenter::defaultCenter().post(VQNote::kMessageCellActionNotification,
@@ -325,37 +305,33 @@ void VQMessageViewController::postSelection(const VQMsgAndUserPtr& pair) {
 }
 
 void VQMessageViewController::tableViewSelectionDidChange() {
-  const int row = tableView_->selectedRow();
-  if (row < 0 || row >= int(array_.size()) || !array_[size_t(row)]->user) return;
-  const VQMsgAndUserPtr pair = array_[size_t(row)];
+  const VQMsgAndUserPtr pair = list_->at(tableView_->selectedRow());
+  if (!pair || !pair->user) return;
+  list_->clearUnread(pair->user->userId);
   if (pair->user->userId == VQSystemAccount::kNewFriend) {
     showFriendPanel(true);
-    clearUnread(row);
     return;
   }
-  clearUnread(row);
-  getTotalNewMsgCount();
   showFriendPanel(false);
   postSelection(pair);
 }
 
 void VQMessageViewController::messageBtnActionNotif(const VQNotification& note) {
   titleLabel_->setText(QStringLiteral("消息"));
+  tableView_->setAccessibleName(titleLabel_->text());
   selectContentView_->setFixedHeight(0);
   getServerData();
   const auto p = note.objectAs<VQMsgAndUserPtr>();
   if (p && p->user) {
     int row = rowOf(p->user->userId);
     if (row < 0) {
-      array_.insert(array_.begin(), p);
-      reloadTable();
+      list_->putFirst(p);
       tableView_->scrollRowToVisible(0);
       row = 0;
     }
     selectQuietly(row);
     // One payload, with the pair asked for; the row's count goes as when the user chose it.
-    clearUnread(row);
-    getTotalNewMsgCount();
+    list_->clearUnread(p->user->userId);
     showFriendPanel(false);
     postSelection(p);
     return;
@@ -371,9 +347,8 @@ void VQMessageViewController::messageBtnActionNotif(const VQNotification& note) 
 
 void VQMessageViewController::menuNeedsUpdate(QMenu* menu) {
   menu->clear();
-  const int row = tableView_->clickedRow();
-  if (row < 0 || row >= int(array_.size()) || !array_[size_t(row)]->user) return;
-  const QString id = array_[size_t(row)]->user->userId;
+  const QString id = menuKey_;
+  if (!list_->find(id)) return;
   if (id == VQSystemAccount::kSystem || id == VQSystemAccount::kNewFriend) return;
   QString title;
   if (showType() == VQShowTypeMessage)
@@ -381,14 +356,14 @@ void VQMessageViewController::menuNeedsUpdate(QMenu* menu) {
   else if (showType() == VQShowTypeGroup)
     title = isRight_ ? QStringLiteral("加入群组并聊天") : QStringLiteral("删除并退出群组");
   if (title.isEmpty()) return;
-  QAction* action = menu->addAction(title, this, [this] { menuDeleteAction(); });
+  // The action keeps the key, not the row: the row may move before it is chosen.
+  QAction* action = menu->addAction(title, this, [this, id] { menuDeleteAction(id); });
   action->setShortcut(QKeySequence());
 }
 
-void VQMessageViewController::menuDeleteAction() {
-  const int row = tableView_->clickedRow();
-  if (row < 0 || row >= int(array_.size()) || !array_[size_t(row)]->user) return;
-  const VQMsgAndUserPtr pair = array_[size_t(row)];
+void VQMessageViewController::menuDeleteAction(const QString& key) {
+  const VQMsgAndUserPtr pair = list_->find(key);
+  if (!pair) return;
   userObj_ = pair;
   if (showType() == VQShowTypeGroup) {
     roomJid_ = pair->user->userId;
@@ -403,10 +378,9 @@ void VQMessageViewController::menuDeleteAction() {
   if (user->roomFlag.value_or(0) >= 1 || !user->roomId.isEmpty()) roomJid_ = user->userId;
   user->reset();
   if (pair->message) pair->message->deleteAll();
-  array_.erase(array_.begin() + row);
+  list_->remove(key);
   VQNotificationCenter::defaultCenter().post(VQNote::kMessageListRefresh);
   VQNotificationCenter::defaultCenter().post(VQNote::kIsHideChatVC, user->userId);
-  reloadTable();
 }
 
 // ---- overlays ----

@@ -11,6 +11,10 @@
 // paged), with joining, leaving and dissolving. In every tab an avatar click opens the profile or
 // the group settings, and friend-protocol receipts and room notices keep local state in step.
 //
+// The rows and the unread total live in a VQConversationList, addressed by conversation key (user
+// id or room JID); the table renders it, and the row menu keeps the key of the row it was opened
+// on, so a row that moves in between (a message lifts another row to the top) is never mistaken.
+//
 // Which tab is shown is never kept here: every handler asks the main window at the moment it runs.
 //
 // Every server answer is matched to the request that asked for it: a page answer is used only for
@@ -27,6 +31,7 @@
 #include <vector>
 
 #include "VQBaseViewController.h"
+#include "VQConversationList.h"
 #include "VQMainViewController.h"
 #include "VQMessageCellDelegate.h"
 #include "VQMsgAndUserObject.h"
@@ -34,6 +39,7 @@
 #include "VQRoomObjectDelegate.h"
 #include "VQRowTableDataSource.h"
 #include "VQServerResult.h"
+#include "VQStyle.h"
 
 class QLabel;
 class QMenu;
@@ -52,7 +58,7 @@ class VQMessageViewController : public VQBaseViewController,
                                 private VQRowTableDataSource {
   Q_OBJECT
  public:
-  static inline const QColor kBackgroundColor{249, 253, 255};
+  static inline const QColor kBackgroundColor = VQStyle::kListBackground;
   static constexpr int kStripHeight = 30;
   static constexpr int kMyGroupsPageSize = 1000;
 
@@ -60,9 +66,10 @@ class VQMessageViewController : public VQBaseViewController,
   ~VQMessageViewController() override;
 
   // ---- state ----
-  const std::vector<VQMsgAndUserPtr>& array() const { return array_; }
-  int msgTotal() const { return msgTotal_; }
-  void setMsgTotal(int total) { msgTotal_ = qMax(0, total); }
+  const std::vector<VQMsgAndUserPtr>& array() const { return list_->rows(); }
+  // The widget-free list the table renders.
+  VQConversationList* conversationList() const { return list_; }
+  int msgTotal() const { return list_->unreadTotal(); }
   bool isRight() const { return isRight_; }
   int groupPage() const { return groupPage_; }
   bool isPageInFlight() const { return pendingPage_.task.lock() != nullptr; }
@@ -85,8 +92,10 @@ class VQMessageViewController : public VQBaseViewController,
   QPushButton* selectLeftBtn() const { return selectLeftBtn_; }
   QPushButton* selectRightBtn() const { return selectRightBtn_; }
   QPushButton* addBtn() const { return addBtn_; }
-  // The row menu last popped up; menuNeedsUpdate() fills it for the clicked row.
+  // The row menu last popped up; menuNeedsUpdate() fills it for the row it was opened on.
   QMenu* rowMenu() const { return rowMenu_; }
+  // The key of the row the menu was opened on (null: empty space).
+  QString menuKey() const { return menuKey_; }
   VQMessageCell* cellAtRow(int row) const;
 
   // ---- conversations ----
@@ -95,7 +104,8 @@ class VQMessageViewController : public VQBaseViewController,
   void doRefresh(const std::shared_ptr<VQMessageObject>& message, bool showNumber);
   void tableViewSelectionDidChange();
   void menuNeedsUpdate(QMenu* menu);
-  void menuDeleteAction();
+  // The menu's action for the conversation or group of key, wherever its row is now.
+  void menuDeleteAction(const QString& key);
   void addFriendBtnAction();
 
   // ---- notification handlers ----
@@ -145,10 +155,11 @@ class VQMessageViewController : public VQBaseViewController,
   };
 
   // VQRowTableDataSource
-  int numberOfRows() const override { return int(array_.size()); }
+  int numberOfRows() const override { return list_->count(); }
   QString keyForRow(int row) const override;
   VQTableRowView* makeRowView(QWidget* parent) override;
   void fillRowView(VQTableRowView* view, int row) override;
+  QString accessibleTextOfRow(int row) const override;
 
   VQShowType showType() const;
   static QString myUserId();
@@ -156,8 +167,6 @@ class VQMessageViewController : public VQBaseViewController,
   void reloadTable();
   // Selects the row without running the selection handler.
   void selectQuietly(int row);
-  // Clears the row's unread count in memory and in the store, and redraws it.
-  void clearUnread(int row);
   void postSelection(const VQMsgAndUserPtr& pair);
   void showFriendPanel(bool shown);
 
@@ -179,15 +188,13 @@ class VQMessageViewController : public VQBaseViewController,
   void keep(const std::shared_ptr<VQConnection>& task, Pending pending);
   std::optional<Pending> take(VQConnection* task);
   void replaceOverlay(QPointer<VQBaseViewController>& holder, VQBaseViewController* overlay);
-  // The unread total of the rows, without the new-friend row, handed to the main window's badge.
-  void showTotalOf(const std::vector<VQMsgAndUserPtr>& rows);
 
   // receipts and notices
   bool isUserObjContact(const QString& userId) const;
 
   QPointer<VQMainViewController> owner_;
-  std::vector<VQMsgAndUserPtr> array_;
-  int msgTotal_ = 0;
+  VQConversationList* list_ = nullptr;
+  QString menuKey_;
   bool isRight_ = false;
   int groupPage_ = 0;
   VQMsgAndUserPtr userObj_;

@@ -10,6 +10,7 @@
 #include "VQApiPaths.h"
 #include "VQAlertService.h"
 #include "VQConstant.h"
+#include "VQFriendObject.h"
 #include "VQMessageCell.h"
 #include "VQMessageViewController.h"
 #include "VQMyGroupInfoScreen.h"
@@ -92,6 +93,7 @@ std::optional<VQMessageViewController::Pending> VQMessageViewController::take(VQ
 
 void VQMessageViewController::groupBtnActionNotif(const VQNotification&) {
   titleLabel_->setText(QStringLiteral("群组"));
+  tableView_->setAccessibleName(titleLabel_->text());
   selectLeftBtn_->setText(QStringLiteral("我的群组"));
   selectRightBtn_->setText(QStringLiteral("全部群组"));
   selectContentView_->setFixedHeight(kStripHeight);
@@ -103,7 +105,7 @@ void VQMessageViewController::selectRightBtnAction() { selectSubList(true); }
 
 void VQMessageViewController::selectSubList(bool right) {
   isRight_ = right;
-  array_.clear();
+  list_->clear();
   const QString chosen = QStringLiteral("QPushButton{border:none;background:rgb(179,179,179);}");
   const QString other = QStringLiteral("QPushButton{border:none;background:transparent;}");
   selectLeftBtn_->setStyleSheet(right ? other : chosen);
@@ -116,8 +118,7 @@ void VQMessageViewController::getGroupData() {
   if (groupPage_ == 0) {
     nextPage_ = 0;
     pendingPage_ = Pending();
-    array_.clear();
-    reloadTable();
+    list_->clear();
   }
   requestPage(qMax(0, groupPage_));
 }
@@ -134,7 +135,7 @@ void VQMessageViewController::requestPage(int page) {
 }
 
 bool VQMessageViewController::contentShorterThanView() const {
-  return int(array_.size()) * VQMessageCell::kRowHeight < tableView_->viewport()->height();
+  return list_->count() * VQMessageCell::kRowHeight < tableView_->viewport()->height();
 }
 
 void VQMessageViewController::prepareForNewDisplay() {
@@ -144,7 +145,7 @@ void VQMessageViewController::prepareForNewDisplay() {
   if (!atBottom) return;
   if (showType() != VQShowTypeGroup || !isRight_ || groupPage_ < 0 || isPageInFlight()) return;
   // An empty list has not had its first page yet.
-  if (array_.empty() && nextPage_ == 0) return;
+  if (list_->count() == 0 && nextPage_ == 0) return;
   requestPage(nextPage_);
 }
 
@@ -154,7 +155,7 @@ void VQMessageViewController::askForMoreWhileShort() {
 
 void VQMessageViewController::pageAnswered(const Pending& pending, const QJsonArray* array) {
   if (showType() != VQShowTypeGroup || pending.isRight != isRight_) return;
-  if (pending.page == 0) array_.clear();
+  std::vector<VQMsgAndUserPtr> page;
   const QString me = myUserId();
   const QJsonArray rooms = array ? *array : QJsonArray();
   for (const QJsonValue& value : rooms) {
@@ -166,14 +167,17 @@ void VQMessageViewController::pageAnswered(const Pending& pending, const QJsonAr
       else
         row->user->insertRoom();
     }
-    array_.push_back(std::move(row));
+    page.push_back(std::move(row));
   }
   nextPage_ = pending.page + 1;
   if (pending.isRight)
     groupPage_ = rooms.size() < VQServer::kPageSize ? -1 : pending.page;
   else
     groupPage_ = -1;  // one page holds all of my groups
-  reloadTable();
+  if (pending.page == 0)
+    list_->setRows(std::move(page));
+  else
+    list_->append(std::move(page));
   askForMoreWhileShort();
 }
 
@@ -196,17 +200,15 @@ void VQMessageViewController::delBlackNotif(const VQNotification&) { showAllGrou
 void VQMessageViewController::onQuitRoom(const VQNotification& note) {
   const auto room = note.objectAs<VQRoomPtr>();
   if (!room) return;
-  const int row = rowOf(room->roomJid());
-  if (row >= 0) array_.erase(array_.begin() + row);
-  reloadTable();
-  getTotalNewMsgCount();
+  if (!list_->remove(room->roomJid())) reloadTable();
+  list_->conversationStored(room->roomJid());
 }
 
 // ---- avatar click ----
 
 void VQMessageViewController::messageCell(VQMessageCell* cell, qint64 index) {
   VQMsgAndUserPtr row = cell ? cell->userObj() : nullptr;
-  if (!row && index >= 0 && index < qint64(array_.size())) row = array_[size_t(index)];
+  if (!row && index >= 0 && index < qint64(list_->count())) row = list_->at(int(index));
   if (!row || !row->user) return;
   const QString id = row->user->userId;
   if (id == VQSystemAccount::kNewFriend || id == VQSystemAccount::kSystem) return;
@@ -380,7 +382,9 @@ void VQMessageViewController::didServerResultSucces(VQConnection* task, const QJ
   const QString& action = task->action();
   // Friend actions made elsewhere for the row last acted on: the friend-protocol message follows.
   const std::pair<const QString*, int> friendActions[] = {
-      {&kBlacklistDelete, 509}, {&kBlacklistAdd, 507}, {&kFriendsDelete, 505}};
+      {&kBlacklistDelete, VQAddFriendMsgType::kRemoveBlacklist},
+      {&kBlacklistAdd, VQAddFriendMsgType::kAddBlacklist},
+      {&kFriendsDelete, VQAddFriendMsgType::kDeleteFriend}};
   for (const auto& [path, type] : friendActions)
     if (action == *path && userObj_ && userObj_->user) userObj_->user->doSendMsg(type, QString());
 

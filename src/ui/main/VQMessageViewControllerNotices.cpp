@@ -3,6 +3,7 @@
 
 #include "VQAlertService.h"
 #include "VQConstant.h"
+#include "VQFriendObject.h"
 #include "VQMessageViewController.h"
 #include "VQReceiptAlerts.h"
 #include "VQRoomPool.h"
@@ -15,14 +16,6 @@
 namespace {
 // The contacts list reacts to the same receipts: each gives one alert.
 void alertKey(const VQMessageObject& m, const QString& key) { VQReceiptAlerts::showOnce(m, key); }
-
-// Friend-protocol codes this list reacts to.
-constexpr int kSayHello = 500;
-constexpr int kFollowCancelled = 504;
-constexpr int kFriendDeleted = 505;
-constexpr int kBlacklisted = 507;
-constexpr int kBecameFriends = 508;
-constexpr int kUnblacklisted = 509;
 }  // namespace
 
 bool VQMessageViewController::isUserObjContact(const QString& userId) const {
@@ -36,8 +29,8 @@ void VQMessageViewController::newReceipt(const VQNotification& note) {
   const VQUserPtr contact = mine ? userObj_->user : nullptr;
   VQXMPP& session = VQXMPP::sharedInstance();
   switch (m->type()) {
-    case kSayHello: alertKey(*m, QStringLiteral("VQAlert_SayHiOK")); break;
-    case kBlacklisted:
+    case VQAddFriendMsgType::kSayHello: alertKey(*m, QStringLiteral("VQAlert_SayHiOK")); break;
+    case VQAddFriendMsgType::kAddBlacklist:
       if (!contact) break;
       contact->status = VQFriendStatus::kBlack;
       session.addToBlackList(contact->userId);
@@ -45,19 +38,19 @@ void VQMessageViewController::newReceipt(const VQNotification& note) {
       alertKey(*m, QStringLiteral("VQAlert_AddBlackList"));
       showMyGroupsOrReload();
       break;
-    case kFollowCancelled:
+    case VQAddFriendMsgType::kCancelFollow:
       if (!contact) break;
       contact->status = VQFriendStatus::kNone;
       VQMessageObject::msgWithFriendStatus(contact->userId, VQFriendStatus::kNone);
       alertKey(*m, QStringLiteral("VQAlert_CencalFollow"));
       break;
-    case kFriendDeleted:
+    case VQAddFriendMsgType::kDeleteFriend:
       if (!contact) break;
       contact->status = VQFriendStatus::kNone;
       alertKey(*m, QStringLiteral("VQAlert_DeleteFirend"));
       showMyGroupsOrReload();
       break;
-    case kUnblacklisted:
+    case VQAddFriendMsgType::kRemoveBlacklist:
       if (!contact) break;
       contact->status = VQFriendStatus::kFriend;
       session.removeFromBlackList(contact->userId);
@@ -65,7 +58,7 @@ void VQMessageViewController::newReceipt(const VQNotification& note) {
       VQMessageObject::msgWithFriendStatus(contact->userId, VQFriendStatus::kFriend);
       showAllGroupsOrReload();
       break;
-    case kBecameFriends: {
+    case VQAddFriendMsgType::kAddFriend: {
       const VQUserPtr& me = VQServer::current().myself();
       if (!me || !VQServer::isSpecialAccount(me->telephone)) alertKey(*m, QStringLiteral("VQFriendObject_AddedFriend"));
       break;
@@ -79,7 +72,7 @@ void VQMessageViewController::onReceiveRoomRemind(const VQNotification& note) {
   if (!r) return;
   const VQUserPtr u = VQUserObject::sharedInstance()->getUserById(r->objectId());
   const int row = rowOf(r->objectId());
-  const VQUserPtr shown = row >= 0 ? array_[size_t(row)]->user : nullptr;
+  const VQUserPtr shown = row >= 0 ? list_->at(row)->user : nullptr;
   VQRoomPool* rooms = VQXMPP::sharedInstance().roomPool();
   const bool toMe = r->toUserId() == myUserId();
   bool changed = false;
@@ -155,6 +148,6 @@ void VQMessageViewController::onReceiveRoomRemind(const VQNotification& note) {
   }
   if (changed) {
     reloadTable();
-    getTotalNewMsgCount();
+    list_->conversationStored(r->objectId());
   }
 }

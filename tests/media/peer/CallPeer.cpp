@@ -29,6 +29,7 @@
 #include "VQAcceptCallViewController.h"
 #include "VQCredentialStore.h"
 #include "VQLog.h"
+#include "VQMainViewHost.h"
 #include "VQOneTimeAllocations.h"
 #include "VQMeetingObject.h"
 #include "VQMessageObject.h"
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
   QWidget mainView;
   mainView.resize(900, 640);
   mainView.show();
-  VQMeetingObject::setMainViewProvider([&] { return &mainView; });
+  VQMainViewHost::Fixed host(&mainView);
+  VQMainViewHost::setCurrent(&host);
   VQMeetingObject meeting;
   QObject::connect(&meeting, &VQMeetingObject::incomingPanelShown, [](VQAcceptCallViewController* panel) {
     say(QStringLiteral("PANEL %1 %2").arg(panel->type()).arg(panel->toUserId()));

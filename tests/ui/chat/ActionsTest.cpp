@@ -20,6 +20,7 @@
 #include "VQButton.h"
 #include "VQChatViewController.h"
 #include "VQConstant.h"
+#include "VQMainViewHost.h"
 #include "VQMeetingObject.h"
 #include "VQMeetingURL.h"
 #include "VQMessageSender.h"
@@ -122,13 +123,14 @@ class Actions : public SessionTestBase {
     pane->resize(760, 620);
     pane->show();
     pane->view();
-    VQMeetingObject::setMainViewProvider([this] { return pane.get(); });
+    host = std::make_unique<VQMainViewHost::Fixed>(pane.get());
+    VQMainViewHost::setCurrent(host.get());
   }
   void TearDown() override {
     if (ZRQuickLookWC::sharedInstance()) ZRQuickLookWC::sharedInstance()->close();
     pane.reset();
     meeting.reset();
-    VQMeetingObject::setMainViewProvider({});
+    host.reset();
     bob.reset();
     carol.reset();
     VQAudioCapture::setCurrent(nullptr);
@@ -197,6 +199,7 @@ class Actions : public SessionTestBase {
   std::unique_ptr<XmppPeer> bob, carol;
   std::unique_ptr<VQMeetingObject> meeting;
   std::unique_ptr<VQChatViewController> pane;
+  std::unique_ptr<VQMainViewHost::Fixed> host;
 };
 
 TEST_F(Actions, CallButtonsCallThePeerOrLeadToTheRoomsMeeting) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "VQChatVoicePlayer.h"
+#include "VQOverlayHost.h"
 #include "VQImageCache.h"
 #include "VQUserDefaults.h"
 #include "versionManage.h"
@@ -60,6 +61,28 @@ VQMessagePtr ChatFixture::message(int type, bool own, bool room, bool header, co
   m->setIsRead(own);
   m->setMsgId();
   return m;
+}
+
+VQUserPtr ChatFixture::storeBob(const QString& lastLine, double timeSend) {
+  api.model().makeFriends(kMe, kBob);
+  auto bob = std::make_shared<VQUserObject>();
+  bob->userId = QString::number(kBob);
+  bob->userNickname = QStringLiteral("Bob");
+  bob->status = 2;
+  bob->content = lastLine;
+  bob->type = 1;
+  bob->timeSend = timeSend;
+  EXPECT_TRUE(bob->insert());
+  return bob;
+}
+
+std::unique_ptr<VQMainViewController> ChatFixture::showMainWindow() {
+  auto main = std::make_unique<VQMainViewController>();
+  VQMainViewHost::setCurrent(main.get());
+  window->setMainStyleMask();
+  window->resize(900, 640);
+  VQOverlayHost::cover(window->contentView(), main->view());
+  return main;
 }
 
 VQBaseChatCell* ChatFixture::show(const VQMessagePtr& msg, int index, int width) {

@@ -17,6 +17,7 @@
 #include "VQChatRows.h"
 #include "VQImageDownloadCache.h"
 #include "VQMessageObject.h"
+#include "VQMainViewController.h"
 #include "VQMessageSender.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -54,6 +55,11 @@ class ChatFixture : public ScreenFixture {
                        const QString& content = QStringLiteral("hi"));
   // A row of the message's kind, sized as the transcript sizes it, filled, shown in the window.
   VQBaseChatCell* show(const VQMessagePtr& msg, int index = 0, int width = kRowWidth);
+  // Bob as a friend in the fake and in the store, with a conversation whose last line is lastLine.
+  VQUserPtr storeBob(const QString& lastLine, double timeSend);
+  // The main window of the application's screens, installed as the main-view host as the launch
+  // does, laid into the test's window.
+  std::unique_ptr<VQMainViewController> showMainWindow();
   // Saves a picture under the test's temporary folder (or $VQ_TEST_SHOTS) and returns its path.
   QString save(const QImage& image, const QString& name);
 

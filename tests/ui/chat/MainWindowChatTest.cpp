@@ -11,17 +11,9 @@
 TEST_F(ChatFixture, TheMainWindowShowsTheRealChatPaneAndItOpensTheChosenConversation) {
   VQAppScreenFactory factory;
   VQScreenFactory::setCurrent(&factory);
-  api.model().makeFriends(kMe, kBob);
+  const VQUserPtr bob = storeBob(QStringLiteral("周末见 [smile]"), 1700000600.0);
   api.model().setAvatar(kBob, pngBytes(QColor(255, 170, 60), QSize(60, 60)));
   api.model().setAvatar(kMe, pngBytes(QColor(80, 160, 255), QSize(60, 60)));
-  auto bob = std::make_shared<VQUserObject>();
-  bob->userId = QString::number(kBob);
-  bob->userNickname = QStringLiteral("Bob");
-  bob->status = 2;
-  bob->content = QStringLiteral("周末见 [smile]");
-  bob->type = 1;
-  bob->timeSend = 1700000600.0;
-  ASSERT_TRUE(bob->insert());
   const QString texts[] = {QStringLiteral("你好 [smile]"), QStringLiteral("周末去爬山吗？[thumbsup]"),
                            QStringLiteral("好啊 [joy]"), QStringLiteral("周末见 [smile]")};
   for (int i = 0; i < 4; ++i) {
@@ -29,10 +21,7 @@ TEST_F(ChatFixture, TheMainWindowShowsTheRealChatPaneAndItOpensTheChosenConversa
     m->setTimeSend(1700000000.0 + i * 200);
     ASSERT_TRUE(m->insert());
   }
-  auto main = std::make_unique<VQMainViewController>();
-  window->setMainStyleMask();
-  window->resize(900, 640);
-  VQOverlayHost::cover(window->contentView(), main->view());
+  auto main = showMainWindow();
   auto* chat = qobject_cast<VQChatViewController*>(main->chatVC());
   ASSERT_TRUE(chat) << "the application's factory gives the real pane";
   EXPECT_TRUE(chat->isPlaceholderShown());

@@ -481,6 +481,7 @@ TEST_F(ContactsListTest, TheMainWindowShowsOneAlertPerReceipt) {
   ContactsListFactory factory;
   VQScreenFactory::setCurrent(&factory);
   auto main = std::make_unique<VQMainViewController>();
+  VQMainViewHost::setCurrent(main.get());
   window->setMainStyleMask();
   VQOverlayHost::cover(window->contentView(), main->view());
   ASSERT_TRUE(qobject_cast<VQFriendViewController*>(main->friendVC()));
@@ -689,6 +690,7 @@ class MyInfoTest : public ContactScreensTest {
     ContactScreensTest::SetUp();
     versionManage::current().setUploadUrl(api.uploadUrl());
     main = std::make_unique<VQMainViewController>();
+    VQMainViewHost::setCurrent(main.get());
     window->setMainStyleMask();
     VQOverlayHost::cover(window->contentView(), main->view());
     picture = QDir(QString::fromLocal8Bit(qgetenv("XDG_CACHE_HOME"))).filePath(QStringLiteral("avatar.png"));

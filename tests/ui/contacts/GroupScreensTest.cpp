@@ -558,6 +558,7 @@ TEST_F(GroupScreensTest, InfoPaneShowsTheGroupAndJoiningKeepsTheConversation) {
   GroupPaneFactory factory;
   VQScreenFactory::setCurrent(&factory);
   auto main = std::make_unique<VQMainViewController>();
+  VQMainViewHost::setCurrent(main.get());
   VQOverlayHost::cover(window->contentView(), main->view());
   main->groupBtnAction();
   auto* pane = qobject_cast<VQGroupInfoViewController*>(main->groupInfoVC());
@@ -609,6 +610,7 @@ TEST_F(GroupScreensTest, InfoPaneShowsTheGroupChosenLastWhateverAnswerComesLate)
   GroupPaneFactory factory;
   VQScreenFactory::setCurrent(&factory);
   auto main = std::make_unique<VQMainViewController>();
+  VQMainViewHost::setCurrent(main.get());
   VQOverlayHost::cover(window->contentView(), main->view());
   main->groupBtnAction();
   auto* pane = qobject_cast<VQGroupInfoViewController*>(main->groupInfoVC());

@@ -1,8 +1,11 @@
+#include <QAccessible>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <QScrollBar>
 
 #include "VQRowTable.h"
 
@@ -26,6 +29,7 @@ class Source : public VQRowTableDataSource {
     static_cast<Row*>(view)->label->setText(keys.at(row));
   }
   int heightOfRow(int row) const override { return heights.isEmpty() ? -1 : heights.at(row); }
+  QString accessibleTextOfRow(int row) const override { return QStringLiteral("名字 ") + keys.at(row); }
   QStringList keys;
   QList<int> heights;
   int made = 0;
@@ -147,8 +151,9 @@ TEST_F(RowTableTest, RowsOfTheirOwnHeightAreLaidOutInOrder) {
   EXPECT_EQ(table.viewAtRow(3)->geometry().top(), 180);
 }
 
-TEST_F(RowTableTest, ArrowKeysMoveTheSelection) {
+TEST_F(RowTableTest, ArrowKeysMoveTheSelectionAndReturnOpensIt) {
   load(keys(30));
+  QSignalSpy opened(&table, &VQRowTable::selectionChanged);
   table.setFocus();
   QTest::keyClick(&table, Qt::Key_Down);
   EXPECT_EQ(table.selectedRow(), 0);
@@ -157,6 +162,60 @@ TEST_F(RowTableTest, ArrowKeysMoveTheSelection) {
   EXPECT_NE(table.viewAtRow(29), nullptr);
   QTest::keyClick(&table, Qt::Key_Up);
   EXPECT_EQ(table.selectedRow(), 28);
+  // Moving through the rows opens none of them; Return opens the one reached, once.
+  EXPECT_EQ(opened.count(), 0);
+  QTest::keyClick(&table, Qt::Key_Return);
+  EXPECT_EQ(opened.count(), 1);
+  EXPECT_EQ(table.selectedKey(), QStringLiteral("u28"));
+  QTest::keyClick(&table, Qt::Key_Return);
+  EXPECT_EQ(opened.count(), 1);
+  // Page Down scrolls by a view.
+  QTest::keyClick(&table, Qt::Key_Home);
+  QTest::keyClick(&table, Qt::Key_PageDown);
+  EXPECT_EQ(table.verticalScrollBar()->value(), table.viewport()->height());
+}
+
+TEST_F(RowTableTest, AssistiveTechnologySeesAListOfNamedItemsThatSaySelectedAndOpenWhenPressed) {
+  QStringList k = keys(300);
+  k[2] = QStringLiteral("很长") + QString(500, QChar(0x5B57));
+  load(k);
+  QSignalSpy opened(&table, &VQRowTable::selectionChanged);
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&table);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  // Every row is an item, also those out of view.
+  ASSERT_EQ(list->childCount(), 300);
+  QAccessibleInterface* far = list->child(250);
+  ASSERT_TRUE(far);
+  EXPECT_EQ(far->role(), QAccessible::ListItem);
+  EXPECT_EQ(far->text(QAccessible::Name), QStringLiteral("名字 u250"));
+  EXPECT_TRUE(far->state().offscreen);
+  EXPECT_EQ(far->parent(), list);
+  EXPECT_EQ(list->indexOfChild(far), 250);
+  // A long row's name is bounded.
+  EXPECT_EQ(list->child(2)->text(QAccessible::Name).size(), VQRowEngine::kAccessibleTextLimit);
+
+  QAccessibleInterface* item = list->child(4);
+  EXPECT_TRUE(item->state().selectable);
+  EXPECT_FALSE(item->state().selected);
+  ASSERT_TRUE(item->actionInterface());
+  EXPECT_EQ(item->actionInterface()->actionNames(), QStringList({QAccessibleActionInterface::pressAction()}));
+  item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(opened.count(), 1);
+  EXPECT_EQ(table.selectedRow(), 4);
+  EXPECT_TRUE(list->child(4)->state().selected);
+  EXPECT_FALSE(list->child(5)->state().selected);
+  // The item under a point is the row drawn there.
+  const QPoint at = table.viewport()->mapToGlobal(table.rectOfRow(3).center());
+  QAccessibleInterface* hit = list->childAt(at.x(), at.y());
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->text(QAccessible::Name), QStringLiteral("名字 u3"));
+
+  // New rows: the list speaks of them, not of the old ones.
+  load(keys(3, QStringLiteral("n")));
+  EXPECT_EQ(list->childCount(), 3);
+  EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("名字 n0"));
+  EXPECT_EQ(list->child(250), nullptr);
 }
 
 TEST_F(RowTableTest, AnEmptyListHasNoRowsAndNoSelection) {

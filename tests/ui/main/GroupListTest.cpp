@@ -75,7 +75,7 @@ TEST_F(GroupListTest, AllGroupsArePagedOnePageAtATimeUntilAShortPageInAShortAndA
     EXPECT_EQ(list().array().size(), 30u);
     EXPECT_EQ(list().groupPage(), -1);
     scrollToBottom();
-    QTest::qWait(50);
+    EXPECT_EQ(inFlight(QStringLiteral("room/list")), 0);
     EXPECT_EQ(pagesAsked(), QStringList({"0", "1", "2"}));
     // A group row shows the description and the creation time.
     list().tableView()->verticalScrollBar()->setValue(0);
@@ -121,7 +121,7 @@ TEST_F(GroupListTest, AnAnswerIsUsedOnlyForTheSubListAndTheTabThatAskedForIt) {
   ASSERT_TRUE(api.waitForRequests("room/list/his", 2));
   ASSERT_TRUE(waitFor([&] { return list().array().size() == 1; }));
   api.releaseHeld();
-  QTest::qWait(100);
+  ASSERT_TRUE(waitFor([&] { return inFlight(QStringLiteral("room/list")) == 0; }));
   ASSERT_EQ(list().array().size(), 1u);
   EXPECT_EQ(list().array()[0]->user->roomId, mine);
 
@@ -133,7 +133,7 @@ TEST_F(GroupListTest, AnAnswerIsUsedOnlyForTheSubListAndTheTabThatAskedForIt) {
   click(list().selectRightBtn());
   ASSERT_TRUE(waitFor([&] { return list().array().size() == 5; }));
   api.releaseHeld();
-  QTest::qWait(100);
+  ASSERT_TRUE(waitFor([&] { return inFlight(QStringLiteral("room/list/his")) == 0; }));
   EXPECT_EQ(list().array().size(), 5u);
 
   // A tab change drops an answer still on its way.
@@ -144,7 +144,7 @@ TEST_F(GroupListTest, AnAnswerIsUsedOnlyForTheSubListAndTheTabThatAskedForIt) {
   click(main->messageBtn());
   const QStringList conversations = keys(true);
   api.releaseHeld();
-  QTest::qWait(100);
+  ASSERT_TRUE(waitFor([&] { return inFlight(QStringLiteral("room/list")) == 0; }));
   EXPECT_EQ(keys(true), conversations);
 }
 
@@ -191,7 +191,7 @@ TEST_F(GroupListTest, AvatarClicksOnARoomIAmOutOfOrThatWasDissolvedOnlyAlert) {
   const struct {
     int status;
     const char* key;
-  } cases[] = {{1, "VQ_OutOfTheGroup1"}, {2, "VQ_DissolutionGroup1"}};
+  } cases[] = {{VQGroupStatus::kRemoved, "VQ_OutOfTheGroup1"}, {VQGroupStatus::kDissolved, "VQ_DissolutionGroup1"}};
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -203,7 +203,7 @@ TEST_F(GroupListTest, AvatarClicksOnARoomIAmOutOfOrThatWasDissolvedOnlyAlert) {
     click(cell(jid)->headImageView());
     EXPECT_EQ(alerts.texts(), QStringList({VQConstant::L(QString::fromLatin1(c.key))}));
   }
-  QTest::qWait(50);
+  EXPECT_EQ(inFlight(QStringLiteral("room/get")), 0);
   EXPECT_EQ(api.requestCount("room/get"), 0);
 }
 
@@ -298,5 +298,38 @@ TEST_F(GroupListTest, ASettingsClickOnOneGroupThenLeavingAnotherLeavesOnlyTheOth
   EXPECT_EQ(leaves[0].field("roomId"), b);
   EXPECT_EQ(api.requestCount("room/delete"), 0);
   EXPECT_EQ(api.model().room(a)->members.size(), 2);
+}
+TEST_F(GroupListTest, LeavingAfterTheListReloadedLeavesTheGroupTheMenuWasOpenedOn) {
+  QMap<QString, QString> idOfJid;
+  for (int n = 1; n <= 3; ++n) {
+    const QString id = addRoom(n, kBob, {kMe});
+    idOfJid.insert(jidOf(id), id);
+  }
+  load();
+  openGroupsTab();
+  const QStringList before = keys();
+  ASSERT_EQ(before.size(), 3);
+  // The menu is opened on the second row.
+  const QString chosen = idOfJid.value(before[1]);
+  pressRow(before[1], Qt::RightButton);
+  QMenu* menu = list().rowMenu();
+  ASSERT_TRUE(menu);
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("删除并退出群组"));
+  // While it is open I am removed from the first group and the list comes again: the third group
+  // is now where the chosen one was.
+  api.model().room(idOfJid.value(before[0]))->members.removeLast();
+  VQNotificationCenter::defaultCenter().post(VQNote::kMessageListRefresh);
+  ASSERT_TRUE(api.waitForRequests("room/list/his", 2));
+  ASSERT_TRUE(settled());
+  ASSERT_EQ(keys(), QStringList({before[1], before[2]}));
+  api.clearRequests();
+  menu->actions()[0]->trigger();
+  menu->hide();
+  ASSERT_TRUE(waitFor([&] { return alerts.texts().contains(QStringLiteral("退出成功")); }));
+  const QList<FakeApiRequest> leaves = api.requests("room/member/delete");
+  ASSERT_EQ(leaves.size(), 1);
+  EXPECT_EQ(leaves[0].field("roomId"), chosen);
+  EXPECT_EQ(api.model().room(idOfJid.value(before[2]))->members.size(), 2);
 }
 }  // namespace

@@ -18,6 +18,7 @@
 #include "VQMsgAndUserObject.h"
 #include "VQOverlayHost.h"
 #include "VQRowTable.h"
+#include "VQServer.h"
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -38,6 +39,7 @@ class ListFixture : public ScreenFixture {
   // Loads the main view into the window, as the sign-in does.
   VQMainViewController& load(const QSize& size = QSize(830, 630)) {
     main = std::make_unique<VQMainViewController>();
+    VQMainViewHost::setCurrent(main.get());
     window->setMainStyleMask();
     window->resize(size);
     VQOverlayHost::cover(window->contentView(), main->view());
@@ -59,7 +61,7 @@ class ListFixture : public ScreenFixture {
     auto row = std::make_shared<VQUserObject>();
     row->userId = r.userId;
     row->userNickname = QStringLiteral("用户") + r.userId;
-    row->status = 2;
+    row->status = VQFriendStatus::kFriend;
     row->groupStatus = r.groupStatus;
     if (!r.content.isEmpty()) {
       row->content = r.content;
@@ -71,7 +73,7 @@ class ListFixture : public ScreenFixture {
       row->roomId = r.roomId;
       row->userNickname = QStringLiteral("群") + r.roomId;
       EXPECT_TRUE(row->insertRoom());
-      row->status = 2;
+      row->status = VQFriendStatus::kFriend;
       row->groupStatus = r.groupStatus;
       row->content = r.content;
       row->type = 1;
@@ -119,6 +121,14 @@ class ListFixture : public ScreenFixture {
     ASSERT_EQ(list().rowMenu()->actions().size(), 1);
     list().rowMenu()->actions()[0]->trigger();
     list().rowMenu()->hide();
+  }
+  // The client's requests of path still waiting for their answer. A request is counted from the
+  // moment it is asked, so 0 right after an action means the action asked for nothing; and 0 once
+  // an answer was let go means the client has handled it.
+  static int inFlight(const QString& path) {
+    int n = 0;
+    for (const auto& task : VQServer::current().arrayConnections()) n += task->action() == path;
+    return n;
   }
   static VQUserPtr stored(const QString& id) { return VQUserObject::sharedInstance()->getUserById(id); }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "ListFixture.h"
+#include "VQFriendObject.h"
 #include "VQNotificationNames.h"
 #include "VQRoomPool.h"
 #include "VQRoomRemind.h"
@@ -17,6 +18,7 @@
 #include "memberData.h"
 
 namespace {
+namespace T = VQAddFriendMsgType;
 const VQShowType kTabs[] = {VQShowTypeMessage, VQShowTypeFriend, VQShowTypeGroup};
 
 class ListNoticesTest : public ListFixture {
@@ -83,21 +85,21 @@ TEST_F(ListNoticesTest, FriendReceiptsChangeTheCurrentRowsContactAndAlertInEvery
     int subList;         // groups tab: -1 stays, 0 "我的群组", 1 "全部群组"
   };
   const Case cases[] = {
-      {"hello", 500, false, 2, 2, false, "VQAlert_SayHiOK", false, -1},
-      {"blacklisted", 507, true, -1, -1, true, "VQAlert_AddBlackList", false, 0},
-      {"blacklisted, another row", 507, false, 2, 2, false, nullptr, false, -1},
-      {"follow cancelled", 504, true, 0, 2, false, "VQAlert_CencalFollow", true, -1},
-      {"friend deleted", 505, true, 0, 2, false, "VQAlert_DeleteFirend", false, 0},
-      {"taken off the blacklist", 509, true, 2, 2, false, "VQAlert_MoveBlackList", true, 1},
-      {"became friends", 508, false, 2, 2, false, "VQFriendObject_AddedFriend", false, -1},
-      {"a request answered", 502, true, 2, 2, false, nullptr, false, -1},
+      {"hello", T::kSayHello, false, 2, 2, false, "VQAlert_SayHiOK", false, -1},
+      {"blacklisted", T::kAddBlacklist, true, -1, -1, true, "VQAlert_AddBlackList", false, 0},
+      {"blacklisted, another row", T::kAddBlacklist, false, 2, 2, false, nullptr, false, -1},
+      {"follow cancelled", T::kCancelFollow, true, 0, 2, false, "VQAlert_CencalFollow", true, -1},
+      {"friend deleted", T::kDeleteFriend, true, 0, 2, false, "VQAlert_DeleteFirend", false, 0},
+      {"taken off the blacklist", T::kRemoveBlacklist, true, 2, 2, false, "VQAlert_MoveBlackList", true, 1},
+      {"became friends", T::kAddFriend, false, 2, 2, false, "VQFriendObject_AddedFriend", false, -1},
+      {"a request answered", T::kFeedback, true, 2, 2, false, nullptr, false, -1},
   };
   for (VQShowType tab : kTabs) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " in tab " + std::to_string(int(tab)));
       storeRow({kBobId, QStringLiteral("你好"), 0});
       VQXMPP::sharedInstance().addToBlackList(QStringLiteral("100003"));
-      if (c.type == 509) VQXMPP::sharedInstance().addToBlackList(kBobId);
+      if (c.type == T::kRemoveBlacklist) VQXMPP::sharedInstance().addToBlackList(kBobId);
       VQMessageObject bobChat;
       bobChat.setFromUserId(kMeId);
       bobChat.setToUserId(kBobId);
@@ -138,9 +140,9 @@ TEST_F(ListNoticesTest, FriendReceiptsChangeTheCurrentRowsContactAndAlertInEvery
         EXPECT_TRUE(keys().contains(kBobId) || tab == VQShowTypeFriend);
       }
       for (const QString& id : QStringList{kBobId, QStringLiteral("100003")}) VQXMPP::sharedInstance().removeFromBlackList(id);
-      stored(kBobId)->status = 2;
+      stored(kBobId)->status = VQFriendStatus::kFriend;
       auto reset = stored(kBobId);
-      reset->status = 2;
+      reset->status = VQFriendStatus::kFriend;
       reset->update();
       main.reset();
     }
@@ -151,7 +153,7 @@ TEST_F(ListNoticesTest, TheSpecialAccountGetsNoAlertForANewFriend) {
   load();
   VQUserDefaults::standard().setObject(VQDefaultsKey::specialAccountTelephone, QStringLiteral("10000000000"));
   VQServer::current().myself()->telephone = QStringLiteral("10000000000");
-  VQNotificationCenter::defaultCenter().post(VQNote::xmppReceiptNotifaction, friendMessage(508, kBobId));
+  VQNotificationCenter::defaultCenter().post(VQNote::xmppReceiptNotifaction, friendMessage(T::kAddFriend, kBobId));
   EXPECT_TRUE(alerts.texts().isEmpty());
   // Receipts of other messages are not this list's business.
   VQNotificationCenter::defaultCenter().post(VQNote::xmppReceiptNotifaction, friendMessage(1, kBobId));

@@ -26,6 +26,7 @@ class LoginViewControllerTest : public ScreenFixture {
   // The window as the launch leaves it: the form pinned to the content, the main view made.
   VQLoginViewController& open() {
     main = std::make_unique<VQMainViewController>();
+    VQMainViewHost::setCurrent(main.get());
     login = std::make_unique<VQLoginViewController>(main.get());
     VQOverlayHost::cover(window->contentView(), login->view());
     return *login;

@@ -40,6 +40,7 @@ class MainViewControllerTest : public ScreenFixture {
   // Loads the main view into the window, as the sign-in does.
   VQMainViewController& load() {
     main = std::make_unique<VQMainViewController>();
+    VQMainViewHost::setCurrent(main.get());
     window->setMainStyleMask();
     window->resize(830, 630);
     VQOverlayHost::cover(window->contentView(), main->view());

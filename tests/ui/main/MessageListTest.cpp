@@ -328,6 +328,35 @@ TEST_F(MessageListTest, DeletingAConversationRemovesItsRowAndMessagesThenAsksFor
   EXPECT_EQ(list().selectContentViewHeight(), VQMessageViewController::kStripHeight);
 }
 
+TEST_F(MessageListTest, DeletingAfterAMessageMovedAnotherRowToTheTopDeletesTheRowTheMenuWasOpenedOn) {
+  const QString carol = QStringLiteral("100003");
+  storeRow({kBobId, QStringLiteral("你好"), 0, 1700000400});
+  storeRow({carol, QStringLiteral("早"), 0, 1700000100});
+  const VQMessagePtr kept = text(carol, QStringLiteral("早"));
+  const VQMessagePtr gone = text(kBobId, QStringLiteral("你好"));
+  ASSERT_TRUE(kept->insert());
+  ASSERT_TRUE(gone->insert());
+  load();
+  ASSERT_EQ(keys().value(0), kBobId);
+  pressRow(kBobId, Qt::RightButton);
+  QMenu* menu = list().rowMenu();
+  ASSERT_TRUE(menu);
+  ASSERT_EQ(menu->actions().size(), 1);
+  // While the menu is open, Carol writes: her row moves to the top, where Bob's was.
+  const VQMessagePtr message = text(carol, QStringLiteral("在吗"));
+  receive(message);
+  post(VQNote::xmppNewMsgNotifaction, message);
+  ASSERT_EQ(keys(), QStringList({carol, kBobId}));
+  NotificationSpy spy({VQNote::kIsHideChatVC});
+  menu->actions()[0]->trigger();
+  menu->hide();
+  EXPECT_EQ(spy.objects<QString>(VQNote::kIsHideChatVC), std::vector<QString>({kBobId}));
+  EXPECT_EQ(keys(), QStringList({carol}));
+  EXPECT_TRUE(VQMessageObject::sharedInstance()->fetchAllMessageListWithUser(kBobId).empty());
+  EXPECT_EQ(VQMessageObject::sharedInstance()->fetchAllMessageListWithUser(carol).size(), 2u);
+  EXPECT_EQ(stored(carol)->content, QStringLiteral("在吗"));
+}
+
 TEST_F(MessageListTest, ARoomRowWithoutASendTimeShowsItsCreationTimeAndTheGroupPicture) {
   load();
   auto room = std::make_shared<VQUserObject>();
@@ -400,10 +429,11 @@ TEST_F(MessageListTest, AvatarClicksReachTheListAtMostOnceASecondAndOpenTheProfi
   scheduler.advance(VQTimers::kDebounceMs);
   click(cell(kBobId)->headImageView());
   ASSERT_TRUE(api.waitForRequests("user/get", 2));
+  ASSERT_TRUE(waitFor([&] { return inFlight(QStringLiteral("user/get")) == 0; }));
   // The new-friend row's avatar asks for nothing.
   click(cell(QStringLiteral("10001"))->headImageView());
   scheduler.advance(VQTimers::kDebounceMs);
-  QTest::qWait(50);
+  EXPECT_EQ(inFlight(QStringLiteral("user/get")), 0);
   EXPECT_EQ(api.requestCount("user/get"), 2);
 }
 }  // namespace
