@@ -22,6 +22,7 @@
 
 #include <cstdio>
 
+#include "BenchConversations.h"
 #include "BenchEnvironment.h"
 #include "BenchRatio.h"
 #include "VQClock.h"
@@ -43,30 +44,6 @@ const QString kManyUser = QStringLiteral("1001");  // 1,000 conversations
 const QString kFloodUser = QStringLiteral("1002"); // 300 contacts for the flood
 constexpr int kFlood = 5000;
 constexpr int kFloodPeers = 300;
-
-void signInAs(const QString& user) {
-  VQUserDefaults::standard().setObject(VQDefaultsKey::myUserId, user);
-  VQUserDb::currentDb();  // opened outside the timing
-}
-
-void seedConversations(const QString& user, int count) {
-  signInAs(user);
-  SQLite::Database* db = VQUserDb::currentDb();
-  VQSql::exec(db, QStringLiteral("BEGIN"));
-  for (int i = 0; i < count; ++i) {
-    VQUserObject row;
-    row.userId = QString::number(2000000 + i);
-    row.userNickname = QStringLiteral("联系人%1").arg(i);
-    row.status = 2;
-    row.content = QStringLiteral("最后一句话，长度平常 %1").arg(i);
-    row.type = 1;
-    row.timeSend = 1600000000.0 + i;
-    row.msgsNew = i % 4;
-    if (i % 50 == 0) row.topTime = 1700000000.0 + i;
-    row.insert();
-  }
-  VQSql::exec(db, QStringLiteral("COMMIT"));
-}
 
 void BM_FetchRecentChat(benchmark::State& state, const QString& user) {
   signInAs(user);
