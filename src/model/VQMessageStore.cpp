@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
 
 #include "VQClock.h"
 #include "VQConstant.h"
@@ -23,6 +24,32 @@ const QString kBlogAccount = QStringLiteral("10002");
 const QString& myUserId() { return VQUserDefaults::myUserId(); }
 QString msgTable(const QString& peerId) { return VQMessageStore::tableName(peerId); }
 
+// Row numbers (messageNo) are never used twice in a conversation, also after its newest rows were
+// deleted. Tables made before keep SQLite's AUTOINCREMENT for that; but every insert into such a
+// table looks its counter up by walking SQLite's list of counters, one entry per table, so with
+// thousands of conversations each insert paid thousands of steps. New tables have no AUTOINCREMENT:
+// a new row takes the next number after the highest the table has and the highest it ever had,
+// which is written to this keyed table whenever rows are deleted, before they go.
+const QString kSequenceTable = QStringLiteral("msgSequence");
+
+bool createSequenceTable(SQLite::Database* db) {
+  return VQSql::exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (name TEXT PRIMARY KEY NOT NULL, seq INTEGER "
+                                        "NOT NULL) WITHOUT ROWID")
+                             .arg(kSequenceTable));
+}
+
+// The table's name as SQLite's schema and msgSequence know it (unquoted).
+QString plainTableName(const QString& peerId) { return QStringLiteral("msg_") + peerId; }
+
+// True for a table made with AUTOINCREMENT (one made before); false for a new one, and when the
+// table does not exist. Read from the connection's schema in memory.
+bool hasAutoincrement(SQLite::Database* db, const QString& peerId) {
+  int autoincrement = 0;
+  const int rc = sqlite3_table_column_metadata(db->getHandle(), "main", plainTableName(peerId).toUtf8().constData(),
+                                               "messageNo", nullptr, nullptr, nullptr, nullptr, &autoincrement);
+  return rc == SQLITE_OK && autoincrement != 0;
+}
+
 // Index names start with "index_" so that they never meet a "msg_" table of another peer, and end
 // in a suffix that no other index name ends in.
 bool createTable(SQLite::Database* db, const QString& peerId) {
@@ -32,7 +59,7 @@ bool createTable(SQLite::Database* db, const QString& peerId) {
   // declared UNIQUE as well (as tables made before were), SQLite would keep a second index of the
   // same numbers and write a page of it for every message stored.
   return VQSql::exec(db, QStringLiteral(
-                             "CREATE TABLE IF NOT EXISTS %1 (messageNo INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
+                             "CREATE TABLE IF NOT EXISTS %1 (messageNo INTEGER PRIMARY KEY NOT NULL, "
                              "fromUserId VARCHAR, toUserId VARCHAR, content VARCHAR, timeSend DATETIME, "
                              "timeReceive DATETIME, type INTEGER, messageId VARCHAR, fileData VARCHAR, fileName "
                              "VARCHAR, fileSize INTEGER, location_x INTEGER, location_y INTEGER, timeLen INTEGER, "
@@ -51,7 +78,9 @@ bool createTable(SQLite::Database* db, const QString& peerId) {
 struct TableStatements {
   QString known;       // a row with that messageId
   QString readBefore;  // a row with that content from that sender (room read notices)
-  QString insert;
+  QString insert;      // into a table with AUTOINCREMENT
+  QString insertNumbered;  // into a new table: the row number after the highest ever, name bound last
+  QString keepHighest;     // writes the highest number ever to msgSequence, before rows go
 };
 
 // What the store knows of the open connection: the conversation tables that exist (so that the
@@ -60,6 +89,8 @@ struct TableStatements {
 struct Knowledge {
   int generation = -1;
   QSet<QString> tables;
+  QSet<QString> autoincrementTables;  // of tables: those made before, with AUTOINCREMENT
+  bool sequenceTable = false;         // msgSequence made on this connection
   QHash<QString, quint64> versions;
   quint64 nextVersion = 1;
   // Per table: the key (timeSend, messageNo) of the oldest row of each history page read so far.
@@ -86,10 +117,22 @@ void changed(const QString& peerId) {
   k.versions.insert(peerId, k.nextVersion++);
 }
 
+bool ensureSequenceTable(SQLite::Database* db) {
+  Knowledge& k = knowledge();
+  if (!k.sequenceTable) k.sequenceTable = createSequenceTable(db);
+  return k.sequenceTable;
+}
+
 bool ensureTable(SQLite::Database* db, const QString& peerId) {
   Knowledge& k = knowledge();
   if (k.tables.contains(peerId)) return true;
   if (!createTable(db, peerId)) return false;
+  if (hasAutoincrement(db, peerId)) {
+    k.autoincrementTables.insert(peerId);
+  } else {
+    k.autoincrementTables.remove(peerId);
+    if (!ensureSequenceTable(db)) return false;
+  }
   k.tables.insert(peerId);
   return true;
 }
@@ -102,11 +145,19 @@ const TableStatements& statementsFor(const QString& peerId) {
   TableStatements t;
   t.known = QStringLiteral("SELECT 1 FROM %1 WHERE messageId=? LIMIT 1").arg(table);
   t.readBefore = QStringLiteral("SELECT 1 FROM %1 WHERE content=? AND fromUserId=? LIMIT 1").arg(table);
-  t.insert = QStringLiteral("INSERT INTO %1 (fromUserId, toUserId, content, type, messageId, timeSend, timeReceive, "
-                            "fileData, fileName, fileSize, location_x, location_y, timeLen, isRead, isSend, objectId, "
-                            "isReceive, isUpload, fromUserName, toUserName, isReadDel, fromId, toId, readPersons, "
-                            "readTime) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
-                 .arg(table);
+  const QString columns = QStringLiteral(
+      "fromUserId, toUserId, content, type, messageId, timeSend, timeReceive, fileData, fileName, fileSize, "
+      "location_x, location_y, timeLen, isRead, isSend, objectId, isReceive, isUpload, fromUserName, toUserName, "
+      "isReadDel, fromId, toId, readPersons, readTime");
+  const QString values = QStringLiteral("?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?");
+  // The highest number the table has, and the highest it ever had: both found on a key.
+  const QString highest = QStringLiteral("max(ifnull((SELECT max(messageNo) FROM %1),0), ifnull((SELECT seq FROM %2 "
+                                         "WHERE name=?),0))")
+                              .arg(table, kSequenceTable);
+  t.insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, values);
+  t.insertNumbered =
+      QStringLiteral("INSERT INTO %1 (%2, messageNo) VALUES (%3, %4+1)").arg(table, columns, values, highest);
+  t.keepHighest = QStringLiteral("INSERT OR REPLACE INTO %1 (name, seq) VALUES (?, %2)").arg(kSequenceTable, highest);
   return k.statements.insert(peerId, t).value();
 }
 
@@ -254,8 +305,10 @@ VQStoreResult VQMessageStore::insertRow(VQMessageObject& m, const QString& userI
   SQLite::Database* db = VQUserDb::sharedInstance().openUserDb(userId);
   if (!db) return VQStoreResult::Failed;
   const TableStatements& sql = statementsFor(tableId);
+  const QString sequenceName = plainTableName(tableId);
+  bool numbered = false;  // set once the table is known: a new table numbers its rows itself
   // In the column order of the insert.
-  const auto values = [&m](VQSql::Binder& b) {
+  const auto values = [&](VQSql::Binder& b) {
     b.text(1, m.fromUserId());
     b.text(2, m.toUserId());
     b.text(3, m.content());
@@ -281,6 +334,7 @@ VQStoreResult VQMessageStore::insertRow(VQMessageObject& m, const QString& userI
     b.null(23);
     b.int64(24, m.readPersons());
     b.real(25, m.readTime());
+    if (numbered) b.text(26, sequenceName);
   };
   // The checks and the insert of one message; false when a statement failed.
   auto store = [&](VQStoreResult& result) {
@@ -296,7 +350,8 @@ VQStoreResult VQMessageStore::insertRow(VQMessageObject& m, const QString& userI
       result = VQStoreResult::Duplicate;
       return true;
     }
-    if (!VQSql::execBound(db, sql.insert, values)) return false;
+    numbered = !knowledge().autoincrementTables.contains(tableId);
+    if (!VQSql::execBound(db, numbered ? sql.insertNumbered : sql.insert, values)) return false;
     result = VQStoreResult::Stored;
     return true;
   };
@@ -483,25 +538,34 @@ bool VQMessageStore::updateFromUserName(const VQMessageObject& m) {
                      {m.content(), m.fromUserId()});
 }
 
-bool VQMessageStore::deleteMessage(const VQMessageObject& m) {
-  changed(m.getTableName());
+namespace {
+// Deletes rows of a conversation (where names them, or all). A new table first writes the highest
+// number it ever had, so that no deleted row's number is taken again, also after a restart; should
+// that write fail, nothing is deleted.
+bool deleteRows(const QString& peerId, const QString& where, const QVariantList& binds) {
+  changed(peerId);
   if (myUserId().isEmpty()) return false;
-  return VQSql::exec(VQUserDb::currentDb(),
-                     QStringLiteral("DELETE FROM %1 WHERE messageId=?").arg(msgTable(m.getTableName())),
-                     {m.messageId()});
+  SQLite::Database* db = VQUserDb::currentDb();
+  if (!db) return false;
+  Knowledge& k = knowledge();
+  const bool autoincrement =
+      k.tables.contains(peerId) ? k.autoincrementTables.contains(peerId) : hasAutoincrement(db, peerId);
+  if (!autoincrement) {
+    const QString name = plainTableName(peerId);
+    if (!ensureSequenceTable(db) || !VQSql::exec(db, statementsFor(peerId).keepHighest, {name, name})) return false;
+  }
+  return VQSql::exec(db, QStringLiteral("DELETE FROM %1%2").arg(msgTable(peerId), where), binds);
+}
+}  // namespace
+
+bool VQMessageStore::deleteMessage(const VQMessageObject& m) {
+  return deleteRows(m.getTableName(), QStringLiteral(" WHERE messageId=?"), {m.messageId()});
 }
 
-bool VQMessageStore::deleteAll(const VQMessageObject& m) {
-  changed(m.getTableName());
-  if (myUserId().isEmpty()) return false;
-  return VQSql::exec(VQUserDb::currentDb(), QStringLiteral("DELETE FROM %1").arg(msgTable(m.getTableName())));
-}
+bool VQMessageStore::deleteAll(const VQMessageObject& m) { return deleteRows(m.getTableName(), QString(), {}); }
 
 bool VQMessageStore::deleteWithFromUser(const QString& fromUserId, const QString& roomId) {
-  changed(roomId);
-  if (myUserId().isEmpty()) return false;
-  return VQSql::exec(VQUserDb::currentDb(),
-                     QStringLiteral("DELETE FROM %1 WHERE fromUserId=?").arg(msgTable(roomId)), {fromUserId});
+  return deleteRows(roomId, QStringLiteral(" WHERE fromUserId=?"), {fromUserId});
 }
 
 bool VQMessageStore::updateIsRead(VQMessageObject& m, std::optional<double> readDate, const QString& msgId) {
