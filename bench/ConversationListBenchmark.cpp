@@ -2,8 +2,9 @@
 //
 // Loading the conversations tab (the list made, its view loaded: the recent conversations read,
 // the total counted, the rows in view built) against the bare fetchRecentChat query on the same
-// store, at 10 and at 1,000 conversations. Printed after the figures:
+// store, at 10, 1,000 and 5,000 conversations. Printed after the figures:
 //   load / bare query, 1,000 conversations      <= 2
+//   load at 5,000 / load at 1,000               <= 5
 //   load at 1,000 / load at 10                      for the record (only rows in view get widgets)
 //
 // The offline flood: 5,000 messages over 300 conversations stored and held back as the session's
@@ -42,6 +43,7 @@ namespace {
 const QString kFewUser = QStringLiteral("1000");   // 10 conversations
 const QString kManyUser = QStringLiteral("1001");  // 1,000 conversations
 const QString kFloodUser = QStringLiteral("1002"); // 300 contacts for the flood
+const QString kMostUser = QStringLiteral("1003");  // 5,000 conversations
 constexpr int kFlood = 5000;
 constexpr int kFloodPeers = 300;
 
@@ -135,6 +137,7 @@ BENCHMARK_CAPTURE(BM_FetchRecentChat, 10, kFewUser)->Unit(benchmark::kMicrosecon
 BENCHMARK_CAPTURE(BM_FetchRecentChat, 1000, kManyUser)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LoadConversationsTab, 10, kFewUser)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LoadConversationsTab, 1000, kManyUser)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LoadConversationsTab, 5000, kMostUser)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OfflineFlood)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 }  // namespace
 
@@ -146,6 +149,7 @@ int main(int argc, char** argv) {
 
   seedConversations(kFewUser, 10);
   seedConversations(kManyUser, 1000);
+  seedConversations(kMostUser, 5000);
   signInAs(kFloodUser);
   SQLite::Database* db = VQUserDb::currentDb();
   VQSql::exec(db, QStringLiteral("BEGIN"));
@@ -164,6 +168,8 @@ int main(int argc, char** argv) {
   std::printf("\n");
   bool ok = ratio(reporter, "load / bare query, 1,000 conversations", "BM_LoadConversationsTab/1000",
                   "BM_FetchRecentChat/1000", 2.0);
+  ok &= ratio(reporter, "load at 5,000 / load at 1,000", "BM_LoadConversationsTab/5000",
+              "BM_LoadConversationsTab/1000", 5.0);
   const auto many = reporter.ns.find("BM_LoadConversationsTab/1000");
   const auto few = reporter.ns.find("BM_LoadConversationsTab/10");
   const auto fetchMany = reporter.ns.find("BM_FetchRecentChat/1000");
