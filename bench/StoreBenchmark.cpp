@@ -152,7 +152,8 @@ void BM_BareInsertBurst1k(benchmark::State& state) {
     state.PauseTiming();
     VQMessageList burst;
     for (int i = 0; i < kBurst; ++i) burst.push_back(received(kSmall));
-    const int64_t first = db->getLastInsertRowid() + 1;
+    // The rows this burst stores are the ones numbered above the highest now.
+    const int64_t first = VQSql::scalar(db, QStringLiteral("SELECT ifnull(max(messageNo),0)+1 FROM \"msg_2001\"")).toLongLong();
     state.ResumeTiming();
     db->exec("BEGIN");
     for (const auto& m : burst) bareInsert(insert, *m);

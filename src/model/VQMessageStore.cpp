@@ -29,7 +29,8 @@ QString msgTable(const QString& peerId) { return VQMessageStore::tableName(peerI
 // table looks its counter up by walking SQLite's list of counters, one entry per table, so with
 // thousands of conversations each insert paid thousands of steps. New tables have no AUTOINCREMENT:
 // a new row takes the next number after the highest the table has and the highest it ever had,
-// which is written to this keyed table whenever rows are deleted, before they go.
+// which is written to this keyed table whenever rows are deleted, before they go. The next number
+// is found once per table and connection and then counted on in memory.
 const QString kSequenceTable = QStringLiteral("msgSequence");
 
 bool createSequenceTable(SQLite::Database* db) {
@@ -79,7 +80,8 @@ struct TableStatements {
   QString known;       // a row with that messageId
   QString readBefore;  // a row with that content from that sender (room read notices)
   QString insert;      // into a table with AUTOINCREMENT
-  QString insertNumbered;  // into a new table: the row number after the highest ever, name bound last
+  QString insertNumbered;  // into a new table, its row number bound last
+  QString nextNumber;      // the number after the highest the table has and the highest it ever had
   QString keepHighest;     // writes the highest number ever to msgSequence, before rows go
 };
 
@@ -90,6 +92,7 @@ struct Knowledge {
   int generation = -1;
   QSet<QString> tables;
   QSet<QString> autoincrementTables;  // of tables: those made before, with AUTOINCREMENT
+  QHash<QString, qint64> nextNumbers;  // of the other tables: the number the next row takes
   bool sequenceTable = false;         // msgSequence made on this connection
   QHash<QString, quint64> versions;
   quint64 nextVersion = 1;
@@ -123,20 +126,6 @@ bool ensureSequenceTable(SQLite::Database* db) {
   return k.sequenceTable;
 }
 
-bool ensureTable(SQLite::Database* db, const QString& peerId) {
-  Knowledge& k = knowledge();
-  if (k.tables.contains(peerId)) return true;
-  if (!createTable(db, peerId)) return false;
-  if (hasAutoincrement(db, peerId)) {
-    k.autoincrementTables.insert(peerId);
-  } else {
-    k.autoincrementTables.remove(peerId);
-    if (!ensureSequenceTable(db)) return false;
-  }
-  k.tables.insert(peerId);
-  return true;
-}
-
 const TableStatements& statementsFor(const QString& peerId) {
   Knowledge& k = knowledge();
   auto it = k.statements.find(peerId);
@@ -155,11 +144,34 @@ const TableStatements& statementsFor(const QString& peerId) {
                                          "WHERE name=?),0))")
                               .arg(table, kSequenceTable);
   t.insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, values);
-  t.insertNumbered =
-      QStringLiteral("INSERT INTO %1 (%2, messageNo) VALUES (%3, %4+1)").arg(table, columns, values, highest);
-  t.keepHighest = QStringLiteral("INSERT OR REPLACE INTO %1 (name, seq) VALUES (?, %2)").arg(kSequenceTable, highest);
+  t.insertNumbered = QStringLiteral("INSERT INTO %1 (%2, messageNo) VALUES (%3,?)").arg(table, columns, values);
+  t.nextNumber = QStringLiteral("SELECT %1+1").arg(highest);
+  // Written only when the table holds a number above the one kept: deleting an older row
+  // writes nothing here.
+  t.keepHighest = QStringLiteral("INSERT INTO %2 (name, seq) VALUES (?, ifnull((SELECT max(messageNo) FROM %1),0)) "
+                                 "ON CONFLICT(name) DO UPDATE SET seq=excluded.seq WHERE excluded.seq>seq")
+                      .arg(table, kSequenceTable);
   return k.statements.insert(peerId, t).value();
 }
+
+bool ensureTable(SQLite::Database* db, const QString& peerId) {
+  Knowledge& k = knowledge();
+  if (k.tables.contains(peerId)) return true;
+  if (!createTable(db, peerId)) return false;
+  k.nextNumbers.remove(peerId);
+  if (hasAutoincrement(db, peerId)) {
+    k.autoincrementTables.insert(peerId);
+  } else {
+    k.autoincrementTables.remove(peerId);
+    if (!ensureSequenceTable(db)) return false;
+    const QVariant next = VQSql::scalar(db, statementsFor(peerId).nextNumber, {plainTableName(peerId)});
+    if (!next.isValid()) return false;
+    k.nextNumbers.insert(peerId, next.toLongLong());
+  }
+  k.tables.insert(peerId);
+  return true;
+}
+
 
 // The stored columns, in the order of kColumns.
 enum Column {
@@ -305,8 +317,7 @@ VQStoreResult VQMessageStore::insertRow(VQMessageObject& m, const QString& userI
   SQLite::Database* db = VQUserDb::sharedInstance().openUserDb(userId);
   if (!db) return VQStoreResult::Failed;
   const TableStatements& sql = statementsFor(tableId);
-  const QString sequenceName = plainTableName(tableId);
-  bool numbered = false;  // set once the table is known: a new table numbers its rows itself
+  std::optional<qint64> number;  // a new table's row number, set once the table is known
   // In the column order of the insert.
   const auto values = [&](VQSql::Binder& b) {
     b.text(1, m.fromUserId());
@@ -334,7 +345,7 @@ VQStoreResult VQMessageStore::insertRow(VQMessageObject& m, const QString& userI
     b.null(23);
     b.int64(24, m.readPersons());
     b.real(25, m.readTime());
-    if (numbered) b.text(26, sequenceName);
+    if (number) b.int64(26, number);
   };
   // The checks and the insert of one message; false when a statement failed.
   auto store = [&](VQStoreResult& result) {
@@ -350,8 +361,11 @@ VQStoreResult VQMessageStore::insertRow(VQMessageObject& m, const QString& userI
       result = VQStoreResult::Duplicate;
       return true;
     }
-    numbered = !knowledge().autoincrementTables.contains(tableId);
-    if (!VQSql::execBound(db, numbered ? sql.insertNumbered : sql.insert, values)) return false;
+    Knowledge& k = knowledge();
+    const auto next = k.nextNumbers.find(tableId);
+    number = next != k.nextNumbers.end() ? std::optional<qint64>(next.value()) : std::nullopt;
+    if (!VQSql::execBound(db, number ? sql.insertNumbered : sql.insert, values)) return false;
+    if (number) ++next.value();
     result = VQStoreResult::Stored;
     return true;
   };
@@ -360,7 +374,8 @@ VQStoreResult VQMessageStore::insertRow(VQMessageObject& m, const QString& userI
   VQStoreResult result = VQStoreResult::Failed;
   bool ok = store(result);
   if (!ok && known) {
-    // The table went since it was made on this connection: make it again, once.
+    // The table went since it was made on this connection, or a row was numbered past the
+    // store's count: look at the table again, once.
     knowledge().tables.remove(tableId);
     ok = ensureTable(db, tableId) && store(result);
   }
@@ -550,11 +565,16 @@ bool deleteRows(const QString& peerId, const QString& where, const QVariantList&
   Knowledge& k = knowledge();
   const bool autoincrement =
       k.tables.contains(peerId) ? k.autoincrementTables.contains(peerId) : hasAutoincrement(db, peerId);
-  if (!autoincrement) {
-    const QString name = plainTableName(peerId);
-    if (!ensureSequenceTable(db) || !VQSql::exec(db, statementsFor(peerId).keepHighest, {name, name})) return false;
-  }
-  return VQSql::exec(db, QStringLiteral("DELETE FROM %1%2").arg(msgTable(peerId), where), binds);
+  const QString remove = QStringLiteral("DELETE FROM %1%2").arg(msgTable(peerId), where);
+  if (autoincrement) return VQSql::exec(db, remove, binds);
+  if (!ensureSequenceTable(db)) return false;
+  // Both in one commit.
+  if (!VQSql::exec(db, QStringLiteral("SAVEPOINT deleteRows"))) return false;
+  const bool ok = VQSql::exec(db, statementsFor(peerId).keepHighest, {plainTableName(peerId)}) &&
+                  VQSql::exec(db, remove, binds);
+  if (!ok) VQSql::exec(db, QStringLiteral("ROLLBACK TO deleteRows"));
+  VQSql::exec(db, QStringLiteral("RELEASE deleteRows"));
+  return ok;
 }
 }  // namespace
 

@@ -426,7 +426,14 @@ TEST_F(MessageStore, RowNumbersAreNeverUsedAgainAcrossDeletesAndRestarts) {
     ASSERT_TRUE(message(c.peer, kMe)->deleteAll());
     restart();
     store(2, "every row deleted and a restart");
-    EXPECT_EQ(rows(c.peer), 2) << c.what;
+    // A row written past the store (a tool, an older client) takes the next number first.
+    ASSERT_TRUE(VQSql::exec(db(), QString("INSERT INTO %1 (messageNo, fromUserId, toUserId, type, timeSend) "
+                                          "VALUES (?, ?, ?, 1, 0)")
+                                      .arg(table),
+                            {highest + 1, c.peer, kMe}));
+    used.insert(++highest);
+    store(1, "a row written past the store");
+    EXPECT_EQ(rows(c.peer), 4) << c.what;
 
     const bool autoincrement =
         VQSql::scalar(db(), "SELECT count(*) FROM sqlite_master WHERE name=? AND sql LIKE '%AUTOINCREMENT%'",
