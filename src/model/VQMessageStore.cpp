@@ -28,9 +28,12 @@ QString msgTable(const QString& peerId) { return VQMessageStore::tableName(peerI
 // deleted. Tables made before keep SQLite's AUTOINCREMENT for that; but every insert into such a
 // table looks its counter up by walking SQLite's list of counters, one entry per table, so with
 // thousands of conversations each insert paid thousands of steps. New tables have no AUTOINCREMENT:
-// a new row takes the next number after the highest the table has and the highest it ever had,
-// which is written to this keyed table whenever rows are deleted, before they go. The next number
-// is found once per table and connection and then counted on in memory.
+// a new row takes the next number, counted in memory from the highest the table has and the
+// highest it ever handed out. That second one is kept in this keyed table, ahead of use: before a
+// number beyond it is given, it is moved kReservedNumbers further, in the same transaction as the
+// row. Deleted rows and restarts lose no number that was used; a restart only skips what was
+// reserved and not used.
+constexpr qint64 kReservedNumbers = 1000;
 const QString kSequenceTable = QStringLiteral("msgSequence");
 
 bool createSequenceTable(SQLite::Database* db) {
@@ -81,8 +84,8 @@ struct TableStatements {
   QString readBefore;  // a row with that content from that sender (room read notices)
   QString insert;      // into a table with AUTOINCREMENT
   QString insertNumbered;  // into a new table, its row number bound last
-  QString nextNumber;      // the number after the highest the table has and the highest it ever had
-  QString keepHighest;     // writes the highest number ever to msgSequence, before rows go
+  QString highestRow;      // the highest number the table has
+
 };
 
 // What the store knows of the open connection: the conversation tables that exist (so that the
@@ -92,7 +95,12 @@ struct Knowledge {
   int generation = -1;
   QSet<QString> tables;
   QSet<QString> autoincrementTables;  // of tables: those made before, with AUTOINCREMENT
-  QHash<QString, qint64> nextNumbers;  // of the other tables: the number the next row takes
+  // Of the other tables: the number the next row takes, and the highest one reserved in msgSequence.
+  struct Numbers {
+    qint64 next = 1;
+    qint64 reserved = 0;
+  };
+  QHash<QString, Numbers> numbers;
   bool sequenceTable = false;         // msgSequence made on this connection
   QHash<QString, quint64> versions;
   quint64 nextVersion = 1;
@@ -139,18 +147,9 @@ const TableStatements& statementsFor(const QString& peerId) {
       "location_x, location_y, timeLen, isRead, isSend, objectId, isReceive, isUpload, fromUserName, toUserName, "
       "isReadDel, fromId, toId, readPersons, readTime");
   const QString values = QStringLiteral("?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?");
-  // The highest number the table has, and the highest it ever had: both found on a key.
-  const QString highest = QStringLiteral("max(ifnull((SELECT max(messageNo) FROM %1),0), ifnull((SELECT seq FROM %2 "
-                                         "WHERE name=?),0))")
-                              .arg(table, kSequenceTable);
   t.insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, values);
   t.insertNumbered = QStringLiteral("INSERT INTO %1 (%2, messageNo) VALUES (%3,?)").arg(table, columns, values);
-  t.nextNumber = QStringLiteral("SELECT %1+1").arg(highest);
-  // Written only when the table holds a number above the one kept: deleting an older row
-  // writes nothing here.
-  t.keepHighest = QStringLiteral("INSERT INTO %2 (name, seq) VALUES (?, ifnull((SELECT max(messageNo) FROM %1),0)) "
-                                 "ON CONFLICT(name) DO UPDATE SET seq=excluded.seq WHERE excluded.seq>seq")
-                      .arg(table, kSequenceTable);
+  t.highestRow = QStringLiteral("SELECT ifnull(max(messageNo),0) FROM %1").arg(table);
   return k.statements.insert(peerId, t).value();
 }
 
@@ -158,20 +157,24 @@ bool ensureTable(SQLite::Database* db, const QString& peerId) {
   Knowledge& k = knowledge();
   if (k.tables.contains(peerId)) return true;
   if (!createTable(db, peerId)) return false;
-  k.nextNumbers.remove(peerId);
+  k.numbers.remove(peerId);
   if (hasAutoincrement(db, peerId)) {
     k.autoincrementTables.insert(peerId);
   } else {
     k.autoincrementTables.remove(peerId);
     if (!ensureSequenceTable(db)) return false;
-    const QVariant next = VQSql::scalar(db, statementsFor(peerId).nextNumber, {plainTableName(peerId)});
-    if (!next.isValid()) return false;
-    k.nextNumbers.insert(peerId, next.toLongLong());
+    const QVariant highest = VQSql::scalar(db, statementsFor(peerId).highestRow);
+    if (!highest.isValid()) return false;
+    Knowledge::Numbers n;
+    n.reserved = VQSql::scalar(db, QStringLiteral("SELECT seq FROM %1 WHERE name=?").arg(kSequenceTable),
+                               {plainTableName(peerId)})
+                     .toLongLong();
+    n.next = std::max(highest.toLongLong(), n.reserved) + 1;
+    k.numbers.insert(peerId, n);
   }
   k.tables.insert(peerId);
   return true;
 }
-
 
 // The stored columns, in the order of kColumns.
 enum Column {
@@ -277,6 +280,14 @@ bool updateRow(const QString& peerId, const QString& assignments, QVariantList b
 
 }  // namespace
 
+void VQMessageStore::rolledBack() {
+  Knowledge& k = knowledge();
+  k.tables.clear();
+  k.autoincrementTables.clear();
+  k.numbers.clear();
+  k.sequenceTable = false;
+}
+
 QString VQMessageStore::tableName(const QString& peerId) { return VQSql::quoted(QStringLiteral("msg_") + peerId); }
 
 VQStoreResult VQMessageStore::insert(VQMessageObject& m, const QString& roomId) {
@@ -318,6 +329,7 @@ VQStoreResult VQMessageStore::insertRow(VQMessageObject& m, const QString& userI
   if (!db) return VQStoreResult::Failed;
   const TableStatements& sql = statementsFor(tableId);
   std::optional<qint64> number;  // a new table's row number, set once the table is known
+  const QString sequenceName = plainTableName(tableId);
   // In the column order of the insert.
   const auto values = [&](VQSql::Binder& b) {
     b.text(1, m.fromUserId());
@@ -362,10 +374,20 @@ VQStoreResult VQMessageStore::insertRow(VQMessageObject& m, const QString& userI
       return true;
     }
     Knowledge& k = knowledge();
-    const auto next = k.nextNumbers.find(tableId);
-    number = next != k.nextNumbers.end() ? std::optional<qint64>(next.value()) : std::nullopt;
+    const auto numbers = k.numbers.find(tableId);
+    number = numbers != k.numbers.end() ? std::optional<qint64>(numbers->next) : std::nullopt;
+    if (number && *number > numbers->reserved) {
+      const qint64 reserved = *number + kReservedNumbers - 1;
+      if (!VQSql::exec(db,
+                       QStringLiteral("INSERT INTO %1 (name, seq) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET "
+                                      "seq=excluded.seq WHERE excluded.seq>seq")
+                           .arg(kSequenceTable),
+                       {sequenceName, reserved}))
+        return false;
+      numbers->reserved = reserved;
+    }
     if (!VQSql::execBound(db, number ? sql.insertNumbered : sql.insert, values)) return false;
-    if (number) ++next.value();
+    if (number) ++numbers->next;
     result = VQStoreResult::Stored;
     return true;
   };
@@ -554,27 +576,11 @@ bool VQMessageStore::updateFromUserName(const VQMessageObject& m) {
 }
 
 namespace {
-// Deletes rows of a conversation (where names them, or all). A new table first writes the highest
-// number it ever had, so that no deleted row's number is taken again, also after a restart; should
-// that write fail, nothing is deleted.
+// Deletes rows of a conversation (where names them, or all).
 bool deleteRows(const QString& peerId, const QString& where, const QVariantList& binds) {
   changed(peerId);
   if (myUserId().isEmpty()) return false;
-  SQLite::Database* db = VQUserDb::currentDb();
-  if (!db) return false;
-  Knowledge& k = knowledge();
-  const bool autoincrement =
-      k.tables.contains(peerId) ? k.autoincrementTables.contains(peerId) : hasAutoincrement(db, peerId);
-  const QString remove = QStringLiteral("DELETE FROM %1%2").arg(msgTable(peerId), where);
-  if (autoincrement) return VQSql::exec(db, remove, binds);
-  if (!ensureSequenceTable(db)) return false;
-  // Both in one commit.
-  if (!VQSql::exec(db, QStringLiteral("SAVEPOINT deleteRows"))) return false;
-  const bool ok = VQSql::exec(db, statementsFor(peerId).keepHighest, {plainTableName(peerId)}) &&
-                  VQSql::exec(db, remove, binds);
-  if (!ok) VQSql::exec(db, QStringLiteral("ROLLBACK TO deleteRows"));
-  VQSql::exec(db, QStringLiteral("RELEASE deleteRows"));
-  return ok;
+  return VQSql::exec(VQUserDb::currentDb(), QStringLiteral("DELETE FROM %1%2").arg(msgTable(peerId), where), binds);
 }
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QMetaObject>
 
+#include "VQMessageStore.h"
 #include "VQResetHooks.h"
 #include "VQSql.h"
 
@@ -53,6 +54,7 @@ bool VQStoreBurst::commit() {
   waiting.swap(waiting_);
   if (!VQSql::exec(db, QStringLiteral("COMMIT"))) {
     VQSql::exec(db, QStringLiteral("ROLLBACK"));
+    VQMessageStore::rolledBack();
     qWarning().noquote() << QStringLiteral("a burst of %1 stored messages was not committed").arg(waiting.size());
     return false;
   }
