@@ -329,7 +329,6 @@ VQStoreResult VQMessageStore::insertRow(VQMessageObject& m, const QString& userI
   if (!db) return VQStoreResult::Failed;
   const TableStatements& sql = statementsFor(tableId);
   std::optional<qint64> number;  // a new table's row number, set once the table is known
-  const QString sequenceName = plainTableName(tableId);
   // In the column order of the insert.
   const auto values = [&](VQSql::Binder& b) {
     b.text(1, m.fromUserId());
@@ -382,7 +381,7 @@ VQStoreResult VQMessageStore::insertRow(VQMessageObject& m, const QString& userI
                        QStringLiteral("INSERT INTO %1 (name, seq) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET "
                                       "seq=excluded.seq WHERE excluded.seq>seq")
                            .arg(kSequenceTable),
-                       {sequenceName, reserved}))
+                       {plainTableName(tableId), reserved}))
         return false;
       numbers->reserved = reserved;
     }
