@@ -25,6 +25,13 @@ inline bool ratio(const RatioReporter& r, const char* label, const char* a, cons
   if (ia == r.ns.end() || ib == r.ns.end() || ib->second <= 0) return true;  // filtered out
   const double value = ia->second / ib->second;
   const bool ok = value <= limit;
-  std::printf("%-44s %6.2f  (limit %.1f)  %s\n", label, value, limit, ok ? "ok" : "TOO SLOW");
+  std::printf("%-52s %6.2f  (limit %.1f)  %s\n", label, value, limit, ok ? "ok" : "TOO SLOW");
   return ok;
+}
+
+// A ratio printed as a figure, with no limit.
+inline void ratioForTheRecord(const RatioReporter& r, const char* label, const char* a, const char* b) {
+  const auto ia = r.ns.find(a), ib = r.ns.find(b);
+  if (ia == r.ns.end() || ib == r.ns.end() || ib->second <= 0) return;
+  std::printf("%-52s %6.2f  (for the record)\n", label, ia->second / ib->second);
 }

@@ -2,8 +2,9 @@
 //
 // Loading the conversations tab (the list made, its view loaded: the recent conversations read,
 // the total counted, the rows in view built) against the bare fetchRecentChat query on the same
-// store, at 10 and at 1,000 conversations. Printed after the figures:
+// store, at 10, 1,000 and 5,000 conversations. Printed after the figures:
 //   load / bare query, 1,000 conversations      <= 2
+//   load at 5,000 / load at 1,000               <= 5
 //   load at 1,000 / load at 10                      for the record (only rows in view get widgets)
 //
 // One live message for a closed conversation into the open list (what the UI thread does once the
@@ -26,6 +27,7 @@
 
 #include <cstdio>
 
+#include "BenchConversations.h"
 #include "BenchEnvironment.h"
 #include "BenchRatio.h"
 #include "VQClock.h"
@@ -48,30 +50,6 @@ const QString kFloodUser = QStringLiteral("1002"); // 300 contacts for the flood
 const QString kHugeUser = QStringLiteral("1003");  // 5,000 conversations
 constexpr int kFlood = 5000;
 constexpr int kFloodPeers = 300;
-
-void signInAs(const QString& user) {
-  VQUserDefaults::standard().setObject(VQDefaultsKey::myUserId, user);
-  VQUserDb::currentDb();  // opened outside the timing
-}
-
-void seedConversations(const QString& user, int count) {
-  signInAs(user);
-  SQLite::Database* db = VQUserDb::currentDb();
-  VQSql::exec(db, QStringLiteral("BEGIN"));
-  for (int i = 0; i < count; ++i) {
-    VQUserObject row;
-    row.userId = QString::number(2000000 + i);
-    row.userNickname = QStringLiteral("联系人%1").arg(i);
-    row.status = 2;
-    row.content = QStringLiteral("最后一句话，长度平常 %1").arg(i);
-    row.type = 1;
-    row.timeSend = 1600000000.0 + i;
-    row.msgsNew = i % 4;
-    if (i % 50 == 0) row.topTime = 1700000000.0 + i;
-    row.insert();
-  }
-  VQSql::exec(db, QStringLiteral("COMMIT"));
-}
 
 void BM_FetchRecentChat(benchmark::State& state, const QString& user) {
   signInAs(user);
@@ -196,6 +174,7 @@ BENCHMARK_CAPTURE(BM_LoadConversationsTab, 10, kFewUser)->Unit(benchmark::kMicro
 BENCHMARK_CAPTURE(BM_LoadConversationsTab, 1000, kManyUser)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LiveMessage, 10, kFewUser)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LiveMessage, 5000, kHugeUser)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LoadConversationsTab, 5000, kHugeUser)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OfflineFlood)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 }  // namespace
 
@@ -227,6 +206,8 @@ int main(int argc, char** argv) {
   bool ok = ratio(reporter, "load / bare query, 1,000 conversations", "BM_LoadConversationsTab/1000",
                   "BM_FetchRecentChat/1000", 2.0);
   ok &= ratio(reporter, "live message at 5,000 / at 10", "BM_LiveMessage/5000", "BM_LiveMessage/10", 2.0);
+  ok &= ratio(reporter, "load at 5,000 / load at 1,000", "BM_LoadConversationsTab/5000",
+              "BM_LoadConversationsTab/1000", 5.0);
   const auto many = reporter.ns.find("BM_LoadConversationsTab/1000");
   const auto few = reporter.ns.find("BM_LoadConversationsTab/10");
   const auto fetchMany = reporter.ns.find("BM_FetchRecentChat/1000");

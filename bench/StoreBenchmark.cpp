@@ -7,7 +7,11 @@
 //   store / bare INSERT, 100 rows a transaction (a read burst)   <= 1.5
 //   page 0 of 100,000 rows / page 0 of 1,000                     <= 2
 //   page 50 of 100,000 rows / page 0 of 1,000                    <= 1.2
-//   catch-up of 5,000 over 300 conversations / into one (time)   <= 1.11 (rate at least 0.9 x)
+//   catch-up of 5,000 over 300 conversations / into one (time)   for the record (the signed-in
+//                                  client's own figure is the offline-flood benchmark's)
+//   fetchRecentChat / the bare query it runs, 1,000 conversations  <= 1.5
+//   the same at 5,000 conversations                                <= 1.5
+//   store one message at 5,000 conversations / at 1 conversation  <= 1.3
 // Runs in a temporary data folder; never touches the user's own.
 
 #include <benchmark/benchmark.h>
@@ -18,18 +22,22 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
 
+#include "BenchConversations.h"
 #include "BenchEnvironment.h"
 #include "BenchRatio.h"
 #include "VQMessageObject.h"
+#include "VQMsgAndUserObject.h"
 #include "VQSql.h"
 #include "VQStoreBurst.h"
 #include "VQUserDb.h"
 #include "VQUserDefaults.h"
+#include "VQUserObject.h"
 
 namespace {
 
@@ -44,7 +52,7 @@ VQMessagePtr received(const QString& peer) {
   m->setType(1);
   m->setFromUserId(peer);
   m->setFromUserName(QStringLiteral("Peer"));
-  m->setToUserId(kMe);
+  m->setToUserId(VQUserDefaults::myUserId());
   m->setToUserName(QStringLiteral("Me"));
   m->setContent(QStringLiteral("a message of ordinary length, with a few words in it"));
   m->setTimeSend(nextTime);
@@ -144,7 +152,8 @@ void BM_BareInsertBurst1k(benchmark::State& state) {
     state.PauseTiming();
     VQMessageList burst;
     for (int i = 0; i < kBurst; ++i) burst.push_back(received(kSmall));
-    const int64_t first = db->getLastInsertRowid() + 1;
+    // The rows this burst stores are the ones numbered above the highest now.
+    const int64_t first = VQSql::scalar(db, QStringLiteral("SELECT ifnull(max(messageNo),0)+1 FROM \"msg_2001\"")).toLongLong();
     state.ResumeTiming();
     db->exec("BEGIN");
     for (const auto& m : burst) bareInsert(insert, *m);
@@ -265,6 +274,78 @@ void BM_Page50Of100kAfterAChange(benchmark::State& state) {
   }
 }
 
+// Stores of one message, and the conversation list's query, in databases of other users that hold
+// many conversations: every conversation a table of its own with a few rows and a summary row in
+// "friend".
+const QString kOneConversationUser = QStringLiteral("1001");
+const QString kThousandUser = QStringLiteral("1002");
+const QString kFiveThousandUser = QStringLiteral("1003");
+
+// The conversations of seedConversations, each with a few messages of its own.
+void seedConversationsWithMessages(const QString& user, int count) {
+  seedConversations(user, count);
+  SQLite::Database* db = VQUserDb::currentDb();
+  VQSql::exec(db, QStringLiteral("BEGIN"));
+  for (int i = 0; i < count; ++i)
+    for (int row = 0; row < 3; ++row) received(seededPeer(i))->insert();
+  VQSql::exec(db, QStringLiteral("COMMIT"));
+}
+
+// One message into the conversation in the middle of the list, taken out again outside the timing.
+void storeOneAmong(benchmark::State& state, const QString& user, int conversations) {
+  signInAs(user);
+  storeInto(state, seededPeer(conversations / 2));
+}
+void BM_StoreAmong1Conversation(benchmark::State& state) { storeOneAmong(state, kOneConversationUser, 1); }
+void BM_StoreAmong5kConversations(benchmark::State& state) { storeOneAmong(state, kFiveThousandUser, 5000); }
+
+void BM_FetchRecentChat(benchmark::State& state, const QString& user) {
+  signInAs(user);
+  size_t rows = 0;
+  for (auto _ : state) {
+    const auto list = VQMessageObject::sharedInstance()->fetchRecentChat();
+    rows = list.size();
+    benchmark::DoNotOptimize(list.data());
+  }
+  state.counters["rows"] = double(rows);
+}
+
+// The floor: the list's query prepared once on the same connection, every row stepped through and
+// every column the list reads read once, as SQLite gives it.
+void BM_RecentChatBareQuery(benchmark::State& state, const QString& user) {
+  signInAs(user);
+  SQLite::Statement query(*VQUserDb::currentDb(),
+                          "SELECT userId, roomId, userNickname, userHead, userDescription, lastInput, timeCreate, "
+                          "timeSend, topTime, roomFlag, newMsgs, status, companyId, type, content, isMySend, "
+                          "showRead, groupStatus FROM friend WHERE status<=8 AND length(content)>0 "
+                          "ORDER BY topTime DESC, timeSend DESC");
+  size_t rows = 0;
+  for (auto _ : state) {
+    query.reset();
+    rows = 0;
+    while (query.executeStep()) {
+      for (int i = 0; i < query.getColumnCount(); ++i) {
+        const SQLite::Column c = query.getColumn(i);
+        switch (c.getType()) {
+          case SQLITE_INTEGER:
+            benchmark::DoNotOptimize(c.getInt64());
+            break;
+          case SQLITE_FLOAT:
+            benchmark::DoNotOptimize(c.getDouble());
+            break;
+          case SQLITE_TEXT:
+            benchmark::DoNotOptimize(c.getText());
+            break;
+          default:
+            break;
+        }
+      }
+      ++rows;
+    }
+  }
+  state.counters["rows"] = double(rows);
+}
+
 BENCHMARK(BM_BareInsert1k)->MinTime(1.0);
 BENCHMARK(BM_StoreInto1k)->MinTime(1.0);
 BENCHMARK(BM_BareInsertBurst1k)->MinTime(1.0);
@@ -276,6 +357,12 @@ BENCHMARK(BM_Page0Of1k)->MinTime(1.0);
 BENCHMARK(BM_Page0Of100k)->MinTime(1.0);
 BENCHMARK(BM_Page50Of100k)->MinTime(1.0);
 BENCHMARK(BM_Page50Of100kAfterAChange)->MinTime(1.0);
+BENCHMARK(BM_StoreAmong1Conversation)->MinTime(1.0);
+BENCHMARK(BM_StoreAmong5kConversations)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_FetchRecentChat, 1k, kThousandUser)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_RecentChatBareQuery, 1k, kThousandUser)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_FetchRecentChat, 5k, kFiveThousandUser)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_RecentChatBareQuery, 5k, kFiveThousandUser)->MinTime(1.0);
 
 }  // namespace
 
@@ -288,6 +375,10 @@ int main(int argc, char** argv) {
   fill(kSmall, 1000);
   fill(kLarge, 100000);
   for (const QString& peer : catchUpPeers(kCatchUpConversations)) fill(peer, 1);
+  seedConversationsWithMessages(kOneConversationUser, 1);
+  seedConversationsWithMessages(kThousandUser, 1000);
+  seedConversationsWithMessages(kFiveThousandUser, 5000);
+  signInAs(kMe);
 
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
@@ -300,12 +391,20 @@ int main(int argc, char** argv) {
               "BM_BareInsert1k/min_time:1.000", 1.5);
   ok &= ratio(reporter, "store / bare INSERT, 100 rows a transaction", "BM_StoreBurst1k/min_time:1.000",
               "BM_BareInsertBurst1k/min_time:1.000", 1.5);
-  ok &= ratio(reporter, "catch-up over 300 conversations / into one", "BM_CatchUpOver300Conversations/min_time:2.000",
-              "BM_CatchUpInto1Conversation/min_time:2.000", 1.0 / 0.9);
+  // For the record only: the signed-in client's catch-up is measured, with its floors, by the
+  // offline-flood benchmark.
+  ratioForTheRecord(reporter, "catch-up over 300 conversations / into one",
+                    "BM_CatchUpOver300Conversations/min_time:2.000", "BM_CatchUpInto1Conversation/min_time:2.000");
   ok &= ratio(reporter, "page 0 of 100k rows / page 0 of 1k rows", "BM_Page0Of100k/min_time:1.000",
               "BM_Page0Of1k/min_time:1.000", 2.0);
   ok &= ratio(reporter, "page 50 of 100k rows / page 0 of 1k rows", "BM_Page50Of100k/min_time:1.000",
               "BM_Page0Of1k/min_time:1.000", 1.2);
+  ok &= ratio(reporter, "fetchRecentChat / bare query, 1,000 conversations", "BM_FetchRecentChat/1k/min_time:1.000",
+              "BM_RecentChatBareQuery/1k/min_time:1.000", 1.5);
+  ok &= ratio(reporter, "fetchRecentChat / bare query, 5,000 conversations", "BM_FetchRecentChat/5k/min_time:1.000",
+              "BM_RecentChatBareQuery/5k/min_time:1.000", 1.5);
+  ok &= ratio(reporter, "store one at 5,000 conversations / at 1", "BM_StoreAmong5kConversations/min_time:1.000",
+              "BM_StoreAmong1Conversation/min_time:1.000", 1.3);
   benchmark::Shutdown();
   return ok ? 0 : 1;
 }

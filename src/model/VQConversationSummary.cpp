@@ -1,5 +1,7 @@
 #include "VQConversationSummary.h"
 
+#include <QHash>
+
 #include "VQClock.h"
 #include "VQCurrentChat.h"
 #include "VQMessageObject.h"
@@ -15,10 +17,25 @@ const QString kListed = QStringLiteral("status<=8 AND length(content)>0");
 
 bool isMeetingInvite(int type) { return type == VQMessageType::kVideoMeeting || type == VQMessageType::kAudioMeeting; }
 
-std::vector<VQMsgAndUserPtr> recentChatRows(const QString& sql, const QVariantList& binds) {
+// One query of the summary rows, each read straight into its record and its placeholder message.
+std::vector<VQMsgAndUserPtr> recentChatRows(const QString& order, const QVariantList& binds) {
   std::vector<VQMsgAndUserPtr> list;
+  SQLite::Database* db = VQUserDb::currentDb();
+  if (!db) return list;
+  VQUserObject::sharedInstance()->checkTableCreatedInDb(db);
   const QString me = VQUserDefaults::myUserId();
-  for (VQUserPtr& row : VQUserObject::sharedInstance()->doFetch(sql, binds)) {
+  // The texts are made once per process: the statement cache finds a kept text by its address.
+  static QHash<QString, QString> texts;
+  auto text = texts.find(order);
+  if (text == texts.end())
+    text = texts.insert(order, QStringLiteral("SELECT %1 FROM friend WHERE %2 %3")
+                                   .arg(VQUserBaseObj::storedColumns(), kListed, order));
+  // The list is read again and again at about the same length.
+  static size_t lastLength = 0;
+  list.reserve(lastLength);
+  VQSql::each(db, *text, binds, [&](const VQSql::Columns& c) {
+    auto row = std::make_shared<VQUserObject>();
+    VQUserBaseObj::userFromColumns(*row, c);
     auto m = std::make_shared<VQMessageObject>();
     m->setContent(row->content);
     m->setType(row->type.value_or(0));
@@ -27,7 +44,8 @@ std::vector<VQMsgAndUserPtr> recentChatRows(const QString& sql, const QVariantLi
     m->setFromUserId(row->userId);
     m->setToUserId(me);
     list.push_back(VQMsgAndUserObject::unionWithMessage(std::move(m), std::move(row)));
-  }
+  });
+  lastLength = list.size();
   return list;
 }
 }  // namespace
@@ -51,13 +69,11 @@ bool VQConversationSummary::clearUnread(const QString& peerId) {
 }
 
 std::vector<VQMsgAndUserPtr> VQConversationSummary::recentChat() {
-  return recentChatRows(QStringLiteral("SELECT * FROM friend WHERE %1 ORDER BY topTime DESC, timeSend DESC").arg(kListed),
-                        {});
+  return recentChatRows(QStringLiteral("ORDER BY topTime DESC, timeSend DESC"), {});
 }
 
 std::vector<VQMsgAndUserPtr> VQConversationSummary::recentChatPage(int page) {
-  return recentChatRows(
-      QStringLiteral("SELECT * FROM friend WHERE %1 ORDER BY timeSend DESC LIMIT 20 OFFSET ?*20").arg(kListed), {page});
+  return recentChatRows(QStringLiteral("ORDER BY timeSend DESC LIMIT 20 OFFSET ?*20"), {page});
 }
 
 QHash<QString, int> VQConversationSummary::unreadCounts() {

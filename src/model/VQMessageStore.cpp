@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
 
 #include "VQClock.h"
 #include "VQConstant.h"
@@ -23,6 +24,36 @@ const QString kBlogAccount = QStringLiteral("10002");
 const QString& myUserId() { return VQUserDefaults::myUserId(); }
 QString msgTable(const QString& peerId) { return VQMessageStore::tableName(peerId); }
 
+// Row numbers (messageNo) are never used twice in a conversation, also after its newest rows were
+// deleted. Tables made before keep SQLite's AUTOINCREMENT for that; but every insert into such a
+// table looks its counter up by walking SQLite's list of counters, one entry per table, so with
+// thousands of conversations each insert paid thousands of steps. New tables have no AUTOINCREMENT:
+// a new row takes the next number, counted in memory from the highest the table has and the
+// highest it ever handed out. That second one is kept in this keyed table, ahead of use: before a
+// number beyond it is given, it is moved kReservedNumbers further, in the same transaction as the
+// row. Deleted rows and restarts lose no number that was used; a restart only skips what was
+// reserved and not used.
+constexpr qint64 kReservedNumbers = 1000;
+const QString kSequenceTable = QStringLiteral("msgSequence");
+
+bool createSequenceTable(SQLite::Database* db) {
+  return VQSql::exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (name TEXT PRIMARY KEY NOT NULL, seq INTEGER "
+                                        "NOT NULL) WITHOUT ROWID")
+                             .arg(kSequenceTable));
+}
+
+// The table's name as SQLite's schema and msgSequence know it (unquoted).
+QString plainTableName(const QString& peerId) { return QStringLiteral("msg_") + peerId; }
+
+// True for a table made with AUTOINCREMENT (one made before); false for a new one, and when the
+// table does not exist. Read from the connection's schema in memory.
+bool hasAutoincrement(SQLite::Database* db, const QString& peerId) {
+  int autoincrement = 0;
+  const int rc = sqlite3_table_column_metadata(db->getHandle(), "main", plainTableName(peerId).toUtf8().constData(),
+                                               "messageNo", nullptr, nullptr, nullptr, nullptr, &autoincrement);
+  return rc == SQLITE_OK && autoincrement != 0;
+}
+
 // Index names start with "index_" so that they never meet a "msg_" table of another peer, and end
 // in a suffix that no other index name ends in.
 bool createTable(SQLite::Database* db, const QString& peerId) {
@@ -32,7 +63,7 @@ bool createTable(SQLite::Database* db, const QString& peerId) {
   // declared UNIQUE as well (as tables made before were), SQLite would keep a second index of the
   // same numbers and write a page of it for every message stored.
   return VQSql::exec(db, QStringLiteral(
-                             "CREATE TABLE IF NOT EXISTS %1 (messageNo INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
+                             "CREATE TABLE IF NOT EXISTS %1 (messageNo INTEGER PRIMARY KEY NOT NULL, "
                              "fromUserId VARCHAR, toUserId VARCHAR, content VARCHAR, timeSend DATETIME, "
                              "timeReceive DATETIME, type INTEGER, messageId VARCHAR, fileData VARCHAR, fileName "
                              "VARCHAR, fileSize INTEGER, location_x INTEGER, location_y INTEGER, timeLen INTEGER, "
@@ -51,7 +82,10 @@ bool createTable(SQLite::Database* db, const QString& peerId) {
 struct TableStatements {
   QString known;       // a row with that messageId
   QString readBefore;  // a row with that content from that sender (room read notices)
-  QString insert;
+  QString insert;      // into a table with AUTOINCREMENT
+  QString insertNumbered;  // into a new table, its row number bound last
+  QString highestRow;      // the highest number the table has
+
 };
 
 // What the store knows of the open connection: the conversation tables that exist (so that the
@@ -60,6 +94,14 @@ struct TableStatements {
 struct Knowledge {
   int generation = -1;
   QSet<QString> tables;
+  QSet<QString> autoincrementTables;  // of tables: those made before, with AUTOINCREMENT
+  // Of the other tables: the number the next row takes, and the highest one reserved in msgSequence.
+  struct Numbers {
+    qint64 next = 1;
+    qint64 reserved = 0;
+  };
+  QHash<QString, Numbers> numbers;
+  bool sequenceTable = false;         // msgSequence made on this connection
   QHash<QString, quint64> versions;
   quint64 nextVersion = 1;
   // Per table: the key (timeSend, messageNo) of the oldest row of each history page read so far.
@@ -86,12 +128,10 @@ void changed(const QString& peerId) {
   k.versions.insert(peerId, k.nextVersion++);
 }
 
-bool ensureTable(SQLite::Database* db, const QString& peerId) {
+bool ensureSequenceTable(SQLite::Database* db) {
   Knowledge& k = knowledge();
-  if (k.tables.contains(peerId)) return true;
-  if (!createTable(db, peerId)) return false;
-  k.tables.insert(peerId);
-  return true;
+  if (!k.sequenceTable) k.sequenceTable = createSequenceTable(db);
+  return k.sequenceTable;
 }
 
 const TableStatements& statementsFor(const QString& peerId) {
@@ -102,12 +142,38 @@ const TableStatements& statementsFor(const QString& peerId) {
   TableStatements t;
   t.known = QStringLiteral("SELECT 1 FROM %1 WHERE messageId=? LIMIT 1").arg(table);
   t.readBefore = QStringLiteral("SELECT 1 FROM %1 WHERE content=? AND fromUserId=? LIMIT 1").arg(table);
-  t.insert = QStringLiteral("INSERT INTO %1 (fromUserId, toUserId, content, type, messageId, timeSend, timeReceive, "
-                            "fileData, fileName, fileSize, location_x, location_y, timeLen, isRead, isSend, objectId, "
-                            "isReceive, isUpload, fromUserName, toUserName, isReadDel, fromId, toId, readPersons, "
-                            "readTime) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
-                 .arg(table);
+  const QString columns = QStringLiteral(
+      "fromUserId, toUserId, content, type, messageId, timeSend, timeReceive, fileData, fileName, fileSize, "
+      "location_x, location_y, timeLen, isRead, isSend, objectId, isReceive, isUpload, fromUserName, toUserName, "
+      "isReadDel, fromId, toId, readPersons, readTime");
+  const QString values = QStringLiteral("?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?");
+  t.insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, values);
+  t.insertNumbered = QStringLiteral("INSERT INTO %1 (%2, messageNo) VALUES (%3,?)").arg(table, columns, values);
+  t.highestRow = QStringLiteral("SELECT ifnull(max(messageNo),0) FROM %1").arg(table);
   return k.statements.insert(peerId, t).value();
+}
+
+bool ensureTable(SQLite::Database* db, const QString& peerId) {
+  Knowledge& k = knowledge();
+  if (k.tables.contains(peerId)) return true;
+  if (!createTable(db, peerId)) return false;
+  k.numbers.remove(peerId);
+  if (hasAutoincrement(db, peerId)) {
+    k.autoincrementTables.insert(peerId);
+  } else {
+    k.autoincrementTables.remove(peerId);
+    if (!ensureSequenceTable(db)) return false;
+    const QVariant highest = VQSql::scalar(db, statementsFor(peerId).highestRow);
+    if (!highest.isValid()) return false;
+    Knowledge::Numbers n;
+    n.reserved = VQSql::scalar(db, QStringLiteral("SELECT seq FROM %1 WHERE name=?").arg(kSequenceTable),
+                               {plainTableName(peerId)})
+                     .toLongLong();
+    n.next = std::max(highest.toLongLong(), n.reserved) + 1;
+    k.numbers.insert(peerId, n);
+  }
+  k.tables.insert(peerId);
+  return true;
 }
 
 // The stored columns, in the order of kColumns.
@@ -214,6 +280,14 @@ bool updateRow(const QString& peerId, const QString& assignments, QVariantList b
 
 }  // namespace
 
+void VQMessageStore::rolledBack() {
+  Knowledge& k = knowledge();
+  k.tables.clear();
+  k.autoincrementTables.clear();
+  k.numbers.clear();
+  k.sequenceTable = false;
+}
+
 QString VQMessageStore::tableName(const QString& peerId) { return VQSql::quoted(QStringLiteral("msg_") + peerId); }
 
 VQStoreResult VQMessageStore::insert(VQMessageObject& m, const QString& roomId) {
@@ -254,8 +328,9 @@ VQStoreResult VQMessageStore::insertRow(VQMessageObject& m, const QString& userI
   SQLite::Database* db = VQUserDb::sharedInstance().openUserDb(userId);
   if (!db) return VQStoreResult::Failed;
   const TableStatements& sql = statementsFor(tableId);
+  std::optional<qint64> number;  // a new table's row number, set once the table is known
   // In the column order of the insert.
-  const auto values = [&m](VQSql::Binder& b) {
+  const auto values = [&](VQSql::Binder& b) {
     b.text(1, m.fromUserId());
     b.text(2, m.toUserId());
     b.text(3, m.content());
@@ -281,6 +356,7 @@ VQStoreResult VQMessageStore::insertRow(VQMessageObject& m, const QString& userI
     b.null(23);
     b.int64(24, m.readPersons());
     b.real(25, m.readTime());
+    if (number) b.int64(26, number);
   };
   // The checks and the insert of one message; false when a statement failed.
   auto store = [&](VQStoreResult& result) {
@@ -296,7 +372,21 @@ VQStoreResult VQMessageStore::insertRow(VQMessageObject& m, const QString& userI
       result = VQStoreResult::Duplicate;
       return true;
     }
-    if (!VQSql::execBound(db, sql.insert, values)) return false;
+    Knowledge& k = knowledge();
+    const auto numbers = k.numbers.find(tableId);
+    number = numbers != k.numbers.end() ? std::optional<qint64>(numbers->next) : std::nullopt;
+    if (number && *number > numbers->reserved) {
+      const qint64 reserved = *number + kReservedNumbers - 1;
+      if (!VQSql::exec(db,
+                       QStringLiteral("INSERT INTO %1 (name, seq) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET "
+                                      "seq=excluded.seq WHERE excluded.seq>seq")
+                           .arg(kSequenceTable),
+                       {plainTableName(tableId), reserved}))
+        return false;
+      numbers->reserved = reserved;
+    }
+    if (!VQSql::execBound(db, number ? sql.insertNumbered : sql.insert, values)) return false;
+    if (number) ++numbers->next;
     result = VQStoreResult::Stored;
     return true;
   };
@@ -305,7 +395,8 @@ VQStoreResult VQMessageStore::insertRow(VQMessageObject& m, const QString& userI
   VQStoreResult result = VQStoreResult::Failed;
   bool ok = store(result);
   if (!ok && known) {
-    // The table went since it was made on this connection: make it again, once.
+    // The table went since it was made on this connection, or a row was numbered past the
+    // store's count: look at the table again, once.
     knowledge().tables.remove(tableId);
     ok = ensureTable(db, tableId) && store(result);
   }
@@ -500,25 +591,23 @@ bool VQMessageStore::updateFromUserName(const VQMessageObject& m) {
                      {m.content(), m.fromUserId()});
 }
 
-bool VQMessageStore::deleteMessage(const VQMessageObject& m) {
-  changed(m.getTableName());
+namespace {
+// Deletes rows of a conversation (where names them, or all).
+bool deleteRows(const QString& peerId, const QString& where, const QVariantList& binds) {
+  changed(peerId);
   if (myUserId().isEmpty()) return false;
-  return VQSql::exec(VQUserDb::currentDb(),
-                     QStringLiteral("DELETE FROM %1 WHERE messageId=?").arg(msgTable(m.getTableName())),
-                     {m.messageId()});
+  return VQSql::exec(VQUserDb::currentDb(), QStringLiteral("DELETE FROM %1%2").arg(msgTable(peerId), where), binds);
+}
+}  // namespace
+
+bool VQMessageStore::deleteMessage(const VQMessageObject& m) {
+  return deleteRows(m.getTableName(), QStringLiteral(" WHERE messageId=?"), {m.messageId()});
 }
 
-bool VQMessageStore::deleteAll(const VQMessageObject& m) {
-  changed(m.getTableName());
-  if (myUserId().isEmpty()) return false;
-  return VQSql::exec(VQUserDb::currentDb(), QStringLiteral("DELETE FROM %1").arg(msgTable(m.getTableName())));
-}
+bool VQMessageStore::deleteAll(const VQMessageObject& m) { return deleteRows(m.getTableName(), QString(), {}); }
 
 bool VQMessageStore::deleteWithFromUser(const QString& fromUserId, const QString& roomId) {
-  changed(roomId);
-  if (myUserId().isEmpty()) return false;
-  return VQSql::exec(VQUserDb::currentDb(),
-                     QStringLiteral("DELETE FROM %1 WHERE fromUserId=?").arg(msgTable(roomId)), {fromUserId});
+  return deleteRows(roomId, QStringLiteral(" WHERE fromUserId=?"), {fromUserId});
 }
 
 bool VQMessageStore::updateIsRead(VQMessageObject& m, std::optional<double> readDate, const QString& msgId) {

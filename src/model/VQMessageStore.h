@@ -27,6 +27,9 @@ class VQMessageStore {
   // kept are Ignored; then the row goes into the room's table (roomId, or the group's) or the
   // peer's.
   static VQStoreResult insert(VQMessageObject& m, const QString& roomId);
+  // A transaction was rolled back, with the tables it made and the row numbers it reserved: what
+  // the store knows of them is read from the database again before the next insert.
+  static void rolledBack();
   static VQStoreResult insertRoomMsg(VQMessageObject& m, const QString& tableId);
   // The row into tableId's conversation of userId's database; a known messageId (and, in a
   // room, a read notice already stored from the same reader) is a Duplicate.

@@ -20,9 +20,16 @@ VQNewMessageBurst& VQNewMessageBurst::sharedInstance() {
 
 void VQNewMessageBurst::holdBack() {
   lastNewMsgTime_ = VQClock::nowSeconds();
-  VQScheduler::current().schedule(VQTimers::kBurstEndMs, [period = holdBackPeriod_] {
+  // One check pending for the whole burst, moved to 3 s after each held-back message: a backlog
+  // of thousands arms no timer of its own per message.
+  VQScheduler& scheduler = VQScheduler::current();
+  if (check_ && checkScheduler_ == &scheduler && scheduler.reschedule(check_, VQTimers::kBurstEndMs)) return;
+  checkScheduler_ = &scheduler;
+  check_ = scheduler.schedule(VQTimers::kBurstEndMs, [period = holdBackPeriod_] {
     VQNewMessageBurst& burst = sharedInstance();
-    if (period == burst.holdBackPeriod_) burst.burstEnd();
+    if (period != burst.holdBackPeriod_) return;
+    burst.check_ = 0;
+    burst.burstEnd();
   });
 }
 
@@ -39,4 +46,6 @@ void VQNewMessageBurst::burstEnd() {
 void VQNewMessageBurst::reset() {
   newMsgCount_ = 0;
   ++holdBackPeriod_;
+  // A check still pending is void (its period is over); the next hold-back arms a new one.
+  check_ = 0;
 }

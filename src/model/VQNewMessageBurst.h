@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include "VQScheduler.h"
+
 class VQNewMessageBurst {
  public:
   static VQNewMessageBurst& sharedInstance();
@@ -31,4 +33,6 @@ class VQNewMessageBurst {
   int newMsgCount_ = 0;
   double lastNewMsgTime_ = 0;
   int holdBackPeriod_ = 0;  // counts the sign-outs
+  VQScheduler::TaskId check_ = 0;          // the pending check of this period, 0 when none
+  VQScheduler* checkScheduler_ = nullptr;  // where it is pending
 };

@@ -273,8 +273,9 @@ QVariant Columns::value(int i) const { return columnValue(st_, i); }
 
 QString Columns::text(int i) const {
   const SQLite::Column col = st_.getColumn(i);
-  if (col.isNull()) return QString();
-  const char* bytes = col.getText();
+  // NULL gives no characters at all (an empty text gives ""): one call fewer than asking first.
+  const char* bytes = col.getText(nullptr);
+  if (!bytes) return QString();
   return QString::fromUtf8(bytes, col.getBytes());
 }
 

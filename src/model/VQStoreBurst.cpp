@@ -7,6 +7,7 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
+#include "VQMessageStore.h"
 #include "VQResetHooks.h"
 #include "VQSql.h"
 #include "VQStoreHealth.h"
@@ -60,6 +61,7 @@ bool VQStoreBurst::commit() {
   const bool changed = sqlite3_total_changes(db->getHandle()) != changesAtBegin_;
   if (!VQSql::exec(db, QStringLiteral("COMMIT"))) {
     VQSql::exec(db, QStringLiteral("ROLLBACK"));
+    VQMessageStore::rolledBack();
     qWarning().noquote() << QStringLiteral("a burst of %1 stored messages was not committed").arg(waiting.size());
     return false;
   }

@@ -1,5 +1,7 @@
 #include "VQUserBaseObj.h"
 
+#include <QSet>
+
 #include "VQClock.h"
 #include "VQMessageObject.h"
 #include "VQMessageSender.h"
@@ -23,13 +25,27 @@ VQUserBasePtr VQUserBaseObj::sharedInstance() {
 QString VQUserBaseObj::quotedTable() const { return VQSql::quoted(tableName); }
 
 bool VQUserBaseObj::checkTableCreatedInDb(SQLite::Database* db) const {
-  return VQSql::exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (userId VARCHAR PRIMARY KEY NOT NULL "
+  // Once per table and connection: a CREATE TABLE run again, even on a table that exists, walks
+  // every table of the schema, and with thousands of conversations that walk cost more than the
+  // statements it comes before (every list read and every message's sender test).
+  struct Made {
+    int generation = -1;
+    SQLite::Database* db = nullptr;
+    QSet<QString> tables;
+  };
+  static Made made;
+  const int generation = VQUserDb::sharedInstance().generation();
+  if (made.generation != generation || made.db != db) made = Made{generation, db, {}};
+  if (made.tables.contains(tableName)) return true;
+  const bool ok = VQSql::exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (userId VARCHAR PRIMARY KEY NOT NULL "
                                         "UNIQUE, userNickname VARCHAR, userDescription VARCHAR, userHead VARCHAR, "
                                         "roomFlag INTEGER DEFAULT 0, content VARCHAR, type INTEGER, timeSend "
                                         "DATETIME, timeCreate DATETIME, newMsgs INTEGER, status INTEGER DEFAULT 1, "
                                         "companyId INTEGER, isMySend INTEGER, roomId VARCHAR, showRead INTEGER, "
                                         "lastInput VARCHAR, topTime DATETIME, groupStatus INTEGER DEFAULT 0)")
                              .arg(quotedTable()));
+  if (ok) made.tables.insert(tableName);
+  return ok;
 }
 
 QVariantMap VQUserBaseObj::storedRow(SQLite::Database* db, const QString& id) const {
@@ -83,7 +99,11 @@ bool VQUserBaseObj::update() {
 bool VQUserBaseObj::haveTheUser() const {
   SQLite::Database* db = VQUserDb::currentDb();
   checkTableCreatedInDb(db);
-  return !storedRow(db, userId).isEmpty();
+  // Asked for every message received: a test of the key, no row read.
+  bool found = false;
+  VQSql::each(db, QStringLiteral("SELECT 1 FROM %1 WHERE userId=? LIMIT 1").arg(quotedTable()), {userId},
+              [&found](const VQSql::Columns&) { found = true; });
+  return found;
 }
 
 bool VQUserBaseObj::isProtectedId(const QString& userId) {
@@ -150,6 +170,46 @@ void VQUserBaseObj::userFromDataset(VQUserBaseObj& t, const QVariantMap& row) {
   t.isMySend = flag(row, QStringLiteral("isMySend"));
   t.showRead = flag(row, QStringLiteral("showRead"));
   t.groupStatus = int32(row, QStringLiteral("groupStatus"));
+}
+
+namespace {
+// In the order of storedColumns().
+enum StoredColumn {
+  cUserId, cRoomId, cUserNickname, cUserHead, cUserDescription, cLastInput, cTimeCreate, cTimeSend, cTopTime,
+  cRoomFlag, cNewMsgs, cStatus, cCompanyId, cType, cContent, cIsMySend, cShowRead, cGroupStatus
+};
+std::optional<int> int32(const std::optional<qint64>& v) {
+  return v ? std::optional<int>(VQNumber::toInt32(*v)) : std::nullopt;
+}
+std::optional<bool> flag(const std::optional<qint64>& v) { return v ? std::optional<bool>(*v != 0) : std::nullopt; }
+}  // namespace
+
+const QString& VQUserBaseObj::storedColumns() {
+  static const QString columns = QStringLiteral(
+      "userId, roomId, userNickname, userHead, userDescription, lastInput, timeCreate, timeSend, topTime, roomFlag, "
+      "newMsgs, status, companyId, type, content, isMySend, showRead, groupStatus");
+  return columns;
+}
+
+void VQUserBaseObj::userFromColumns(VQUserBaseObj& t, const VQSql::Columns& c) {
+  t.userId = c.text(cUserId);
+  t.roomId = c.text(cRoomId);
+  t.userNickname = c.text(cUserNickname);
+  t.userHead = c.text(cUserHead);
+  t.userDescription = c.text(cUserDescription);
+  t.lastInput = c.text(cLastInput);
+  t.timeCreate = c.real(cTimeCreate);
+  t.timeSend = c.real(cTimeSend);
+  t.topTime = c.real(cTopTime);
+  t.roomFlag = int32(c.int64(cRoomFlag));
+  t.msgsNew = int32(c.int64(cNewMsgs));
+  t.status = int32(c.int64(cStatus));
+  t.companyId = int32(c.int64(cCompanyId));
+  t.type = int32(c.int64(cType));
+  t.content = c.text(cContent);
+  t.isMySend = flag(c.int64(cIsMySend));
+  t.showRead = flag(c.int64(cShowRead));
+  t.groupStatus = int32(c.int64(cGroupStatus));
 }
 
 void VQUserBaseObj::userFromDictionary(VQUserBaseObj& t, const QVariantMap& d) {

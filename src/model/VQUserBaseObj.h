@@ -21,6 +21,9 @@
 namespace SQLite {
 class Database;
 }
+namespace VQSql {
+class Columns;
+}
 
 class VQUserBaseObj;
 using VQUserBasePtr = std::shared_ptr<VQUserBaseObj>;
@@ -103,6 +106,10 @@ class VQUserBaseObj : public std::enable_shared_from_this<VQUserBaseObj> {
 
   void loadFromObject(const VQUserBaseObj& other);
   static void userFromDataset(VQUserBaseObj& target, const QVariantMap& row);
+  // The stored columns as a select list, and a row of a query that selects them (in that order,
+  // first) read by position, straight into the record: for the lists read whole.
+  static const QString& storedColumns();
+  static void userFromColumns(VQUserBaseObj& target, const VQSql::Columns& row);
   // The dictionary form of a row (keyed by column name): toDictionary writes only the fields that
   // are present; userFromDictionary reads a dictionary with a "userId" and empties what it lacks.
   static void userFromDictionary(VQUserBaseObj& target, const QVariantMap& dict);

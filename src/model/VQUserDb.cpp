@@ -61,6 +61,9 @@ SQLite::Database* VQUserDb::openUserDb(const QString& userId) {
     db_ = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     // WAL with synchronous=NORMAL: each statement still commits on its own and survives a crash
     // of the client; only a power loss may take the last commits.
+    // Another connection's transaction (a checkpoint, a tool reading the file) is waited for up
+    // to 5 s instead of failing the statement with "database is locked".
+    db_->setBusyTimeout(5000);
     db_->exec("PRAGMA journal_mode=WAL");
     db_->exec("PRAGMA synchronous=NORMAL");
     // The log is copied into the database (and both synced) once it holds this many pages, not

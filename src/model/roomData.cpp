@@ -1,5 +1,6 @@
 #include "roomData.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QPainter>
 #include <QPointer>
@@ -24,6 +25,13 @@ std::function<QString()>& avatarBaseSource() {
 std::function<QImage(const QString&)>& namedImageSource() {
   static std::function<QImage(const QString&)> source;
   return source;
+}
+// The fixed pictures as made once: every row of a transcript asks for the avatar placeholder, and
+// drawing it again per row cost more than the rest of the row. Pictures share their data, so a
+// kept one is handed out without a copy. Main thread only, as every caller is.
+QHash<QString, QImage>& namedImages() {
+  static QHash<QString, QImage> images;
+  return images;
 }
 
 bool containsAsciiLetter(const QString& s) {
@@ -195,9 +203,14 @@ void roomData::setAvatarBaseUrlSource(std::function<QString()> source) { avatarB
 
 void roomData::setNamedImageSource(std::function<QImage(const QString&)> source) {
   namedImageSource() = std::move(source);
+  namedImages().clear();
 }
 
 QImage roomData::namedImage(const QString& name) {
-  if (namedImageSource()) return namedImageSource()(name);
-  return QImage(QStringLiteral(":/images/%1.png").arg(name));
+  auto it = namedImages().constFind(name);
+  if (it != namedImages().constEnd()) return it.value();
+  const QImage image =
+      namedImageSource() ? namedImageSource()(name) : QImage(QStringLiteral(":/images/%1.png").arg(name));
+  namedImages().insert(name, image);
+  return image;
 }

@@ -82,7 +82,8 @@ class roomData {
   // installs it at launch.
   static void setAvatarBaseUrlSource(std::function<QString()> source);
   // Where the fixed pictures ("groupImage", "userhead") come from; the screen kit installs its
-  // image set. Without one they are read from the resources (":/images/<name>.png").
+  // image set. Without one they are read from the resources (":/images/<name>.png"). Each picture
+  // is made once per source and then handed out again.
   static void setNamedImageSource(std::function<QImage(const QString& name)> source);
   static QImage namedImage(const QString& name);
 };

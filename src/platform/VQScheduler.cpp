@@ -42,6 +42,13 @@ void VQTimerScheduler::cancel(TaskId id) {
 
 bool VQTimerScheduler::isPending(TaskId id) const { return timers_.count(id) != 0; }
 
+bool VQTimerScheduler::reschedule(TaskId id, int ms) {
+  auto it = timers_.find(id);
+  if (it == timers_.end()) return false;
+  static_cast<QTimer*>(it->second)->start(qMax(0, ms));
+  return true;
+}
+
 VQScheduler::TaskId VQManualScheduler::schedule(int ms, std::function<void()> task, QObject* context) {
   const TaskId id = next_++;
   tasks_[id] = Task{nowMs_ + qMax(0, ms), id, context != nullptr, QPointer<QObject>(context), std::move(task)};
@@ -51,6 +58,13 @@ VQScheduler::TaskId VQManualScheduler::schedule(int ms, std::function<void()> ta
 void VQManualScheduler::cancel(TaskId id) { tasks_.erase(id); }
 
 bool VQManualScheduler::isPending(TaskId id) const { return tasks_.count(id) != 0; }
+
+bool VQManualScheduler::reschedule(TaskId id, int ms) {
+  auto it = tasks_.find(id);
+  if (it == tasks_.end()) return false;
+  it->second.due = nowMs_ + qMax(0, ms);
+  return true;
+}
 
 int VQManualScheduler::pendingCount() const { return int(tasks_.size()); }
 

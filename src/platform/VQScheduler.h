@@ -33,6 +33,15 @@ class VQScheduler {
   virtual TaskId schedule(int ms, std::function<void()> task, QObject* context = nullptr) = 0;
   virtual void cancel(TaskId id) = 0;
   virtual bool isPending(TaskId id) const = 0;
+  // Moves a pending task to ms milliseconds from now, keeping its task, context and id, for the
+  // timers armed again and again (an idle wait restarted by every stanza): one timer for all its
+  // armings. False when id is not pending here (it ran or was cancelled): nothing is scheduled then.
+  // A scheduler that cannot move tasks answers false, and the caller schedules anew.
+  virtual bool reschedule(TaskId id, int ms) {
+    (void)id;
+    (void)ms;
+    return false;
+  }
 
   static VQScheduler& current();
   // Replaces the scheduler (tests); nullptr restores the real one. The caller keeps ownership.
@@ -46,6 +55,7 @@ class VQTimerScheduler : public QObject, public VQScheduler {
   TaskId schedule(int ms, std::function<void()> task, QObject* context = nullptr) override;
   void cancel(TaskId id) override;
   bool isPending(TaskId id) const override;
+  bool reschedule(TaskId id, int ms) override;
 
  private:
   std::map<TaskId, QObject*> timers_;
@@ -60,6 +70,9 @@ class VQManualScheduler : public VQScheduler {
   TaskId schedule(int ms, std::function<void()> task, QObject* context = nullptr) override;
   void cancel(TaskId id) override;
   bool isPending(TaskId id) const override;
+  bool reschedule(TaskId id, int ms) override;
+  // Tasks scheduled so far (a rescheduled task counts once).
+  int scheduledCount() const { return int(next_ - 1); }
 
   // Moves time forward by ms, running every task that falls due, in due order.
   void advance(int ms);

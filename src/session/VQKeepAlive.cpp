@@ -34,6 +34,8 @@ void VQKeepAlive::stop() {
 
 void VQKeepAlive::armIdle() {
   VQScheduler& scheduler = VQScheduler::current();
+  // Every stanza restarts the wait: the pending one is moved, not replaced by a new timer.
+  if (idleTask_ && scheduler.reschedule(idleTask_, intervalSeconds_ * 1000)) return;
   if (idleTask_) scheduler.cancel(idleTask_);
   idleTask_ = scheduler.schedule(intervalSeconds_ * 1000, [this] {
     idleTask_ = 0;

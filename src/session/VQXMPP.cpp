@@ -194,8 +194,11 @@ QXmppConfiguration VQXMPP::streamConfiguration(const QString& jid) const {
   c.setAutoAcceptSubscriptions(false);
   c.setKeepAliveInterval(0);
   c.setKeepAliveTimeout(0);
-  if (!extraCaCertificates_.isEmpty())
-    c.setCaCertificates(QSslConfiguration::systemCaCertificates() + extraCaCertificates_);
+  if (!extraCaCertificates_.isEmpty()) {
+    // Qt reads and parses the whole system bundle on every call: read once per run.
+    static const QList<QSslCertificate> systemCertificates = QSslConfiguration::systemCaCertificates();
+    c.setCaCertificates(systemCertificates + extraCaCertificates_);
+  }
   return c;
 }
 

@@ -123,6 +123,38 @@ TEST_F(Conversations, RecentConversationsPinnedFirstThenNewestWithTheirTables) {
   EXPECT_EQ(VQMessageObject::sharedInstance()->fetchRecentChatByPage(0).front()->user->userId, "30000014");  // not pinned first
 }
 
+TEST_F(Conversations, RecentConversationsCarryEveryStoredColumnOfTheirRow) {
+  VQSql::exec(db(), "UPDATE friend SET content=NULL");
+  VQSql::exec(db(),
+              "UPDATE friend SET userNickname='昵称', userDescription='about', userHead='h/1.jpg', roomFlag=1, "
+              "content='last', type=2, timeSend=1700000000.25, timeCreate=1600000000.5, newMsgs=7, status=2, "
+              "companyId=3, isMySend=1, roomId='r-9', showRead=0, lastInput='draft', topTime=1800000000.75, "
+              "groupStatus=2 WHERE userId=?",
+              {kPeer});
+  // And one whose optional columns are all NULL.
+  VQSql::exec(db(),
+              "UPDATE friend SET content='', userDescription=NULL, userHead=NULL, roomFlag=NULL, type=NULL, "
+              "timeCreate=NULL, newMsgs=NULL, companyId=NULL, isMySend=NULL, roomId=NULL, showRead=NULL, "
+              "lastInput=NULL, topTime=NULL, groupStatus=NULL, content='x' WHERE userId=?",
+              {kRoom});
+  const auto list = VQMessageObject::sharedInstance()->fetchRecentChat();
+  ASSERT_EQ(list.size(), 2u);
+  for (const auto& pair : list) {
+    // As the row reads through the by-name reader.
+    const VQUserPtr stored = VQUserObject::sharedInstance()->getUserById(pair->user->userId);
+    ASSERT_TRUE(stored);
+    const VQUserObject& u = *pair->user;
+    EXPECT_EQ(u.toDictionary(), stored->toDictionary()) << u.userId.toStdString();
+    EXPECT_EQ(u.lastInput, stored->lastInput);
+    EXPECT_EQ(u.topTime, stored->topTime);
+    EXPECT_EQ(u.userDescription.isNull(), stored->userDescription.isNull());
+    EXPECT_EQ(pair->message->type(), u.type.value_or(0));
+    EXPECT_EQ(pair->message->timeSend(), u.timeSend);
+  }
+  EXPECT_EQ(list.front()->user->userId, kPeer);
+  EXPECT_EQ(list.front()->user->lastInput, "draft");
+}
+
 TEST_F(Conversations, BurstOfBacklogIsAnnouncedOnceThreeSecondsAfterTheLastMessage) {
   NotificationSpy spy({VQNote::xmppNewMsgNotifaction, VQNote::xmppAllMsgNotifaction});
   setCurrent_chat_userId(QStringLiteral("30000050"));
@@ -373,4 +405,20 @@ TEST_F(Conversations, GroupFileTipCountsAsANewMessageOfTheRoom) {
   EXPECT_EQ(friendRow(kRoom).value("content").toString(), m->getLastContent());
   EXPECT_EQ(m->content(), text);
   EXPECT_EQ(unread(kRoom), 1);
+}
+
+TEST_F(Conversations, ABacklogKeepsOneBurstCheckPendingAndEndsThreeSecondsAfterItsLastMessage) {
+  NotificationSpy spy({VQNote::xmppAllMsgNotifaction});
+  const int scheduledBefore = scheduler.scheduledCount();
+  for (int i = 0; i < 200; ++i) {
+    received(kPeer, 1)->notifyNewMsg();
+    scheduler.advance(100);
+  }
+  EXPECT_EQ(scheduler.pendingCount(), 1);
+  EXPECT_EQ(scheduler.scheduledCount() - scheduledBefore, 1) << "one timer for the whole backlog";
+  scheduler.advance(2899);
+  EXPECT_EQ(spy.count(), 0);
+  scheduler.advance(1);
+  EXPECT_EQ(spy.count(), 1);
+  EXPECT_FALSE(VQNewMessageBurst::sharedInstance().isHoldingBack());
 }

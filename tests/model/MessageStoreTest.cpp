@@ -3,6 +3,9 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
+#include <set>
+
 #include "NotificationSpy.h"
 #include "VQClock.h"
 #include "VQMessageObject.h"
@@ -369,6 +372,75 @@ TEST_F(MessageStore, DeletesRemoveTheRowTheConversationOrTheMembersRows) {
   for (const char* from : {"2001", "2002", "2001"}) ASSERT_TRUE(message(from, kRoom)->insert(kRoom));
   ASSERT_TRUE(a->deleteWithFromUser("2001", kRoom));
   EXPECT_EQ(rows(kRoom), 1);
+}
+
+// Row numbers are never used twice in a conversation: not after its newest rows were deleted, one
+// by one, by sender or all, and not after a restart; in tables made before (with AUTOINCREMENT,
+// kept as they are) and in new ones (without it, so that an insert walks no list of counters).
+TEST_F(MessageStore, RowNumbersAreNeverUsedAgainAcrossDeletesAndRestarts) {
+  const struct {
+    const char* what;
+    QString peer;
+    bool madeBefore;
+  } cases[] = {{"a table made before", "2101", true}, {"a new table", "2102", false}};
+  for (const auto& c : cases) {
+    const QString table = VQSql::quoted("msg_" + c.peer);
+    if (c.madeBefore) {
+      ASSERT_TRUE(VQSql::exec(db(), QString("CREATE TABLE %1 (messageNo INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
+                                            "UNIQUE, fromUserId VARCHAR, toUserId VARCHAR, content VARCHAR, timeSend "
+                                            "DATETIME, timeReceive DATETIME, type INTEGER, messageId VARCHAR, fileData "
+                                            "VARCHAR, fileName VARCHAR, fileSize INTEGER, location_x INTEGER, "
+                                            "location_y INTEGER, timeLen INTEGER, isRead INTEGER, isSend INTEGER, "
+                                            "objectId TEXT, isReceive INTEGER, isUpload INTEGER, fromUserName VARCHAR, "
+                                            "toUserName VARCHAR, isReadDel INTEGER, fromId VARCHAR, toId VARCHAR, "
+                                            "readPersons INTEGER, readTime DATETIME)")
+                                        .arg(table)));
+    }
+    std::set<qint64> used;
+    qint64 highest = 0;
+    // Stores n messages and checks that each took a number above every one used before.
+    auto store = [&](int n, const char* after) {
+      for (int i = 0; i < n; ++i) {
+        auto m = message(c.peer, kMe);
+        ASSERT_TRUE(m->insert()) << c.what << ", " << after;
+        const qint64 number =
+            VQSql::scalar(db(), QString("SELECT messageNo FROM %1 WHERE messageId=?").arg(table), {m->messageId()})
+                .toLongLong();
+        EXPECT_GT(number, highest) << c.what << ", " << after;
+        EXPECT_TRUE(used.insert(number).second) << c.what << ", " << after;
+        highest = std::max(highest, number);
+      }
+    };
+    auto restart = [] { VQUserDb::sharedInstance().close(); };
+    store(5, "first rows");
+    auto newest = message(c.peer, kMe);
+    ASSERT_TRUE(newest->insert());
+    used.insert(highest = VQSql::scalar(db(), QString("SELECT max(messageNo) FROM %1").arg(table)).toLongLong());
+    ASSERT_TRUE(newest->deleteMessage());
+    store(1, "the newest row deleted");
+    ASSERT_TRUE(newest->deleteMessage());  // gone already: deletes nothing
+    restart();
+    store(2, "a restart");
+    ASSERT_TRUE(VQMessageObject::sharedInstance()->deleteWithFromUser(c.peer, c.peer));
+    store(1, "the sender's rows deleted");
+    ASSERT_TRUE(message(c.peer, kMe)->deleteAll());
+    restart();
+    store(2, "every row deleted and a restart");
+    // A row written past the store (a tool, an older client) takes the next number first.
+    ASSERT_TRUE(VQSql::exec(db(), QString("INSERT INTO %1 (messageNo, fromUserId, toUserId, type, timeSend) "
+                                          "VALUES (?, ?, ?, 1, 0)")
+                                      .arg(table),
+                            {highest + 1, c.peer, kMe}));
+    used.insert(++highest);
+    store(1, "a row written past the store");
+    EXPECT_EQ(rows(c.peer), 4) << c.what;
+
+    const bool autoincrement =
+        VQSql::scalar(db(), "SELECT count(*) FROM sqlite_master WHERE name=? AND sql LIKE '%AUTOINCREMENT%'",
+                      {QString("msg_") + c.peer})
+            .toInt() == 1;
+    EXPECT_EQ(autoincrement, c.madeBefore) << c.what;
+  }
 }
 
 TEST_F(MessageStore, ImagesAreListedOldestFirst) {

@@ -284,3 +284,23 @@ TEST_F(Rooms, SmallAvatarAddressKeepsPercentEscapesOfTheConfiguredBase) {
   EXPECT_EQ(roomData::smallAvatarUrl(30004567).toString(QUrl::FullyEncoded),
             "https://cdn.example/a%2Fb%20c/avatar/t/4567/30004567.jpg");
 }
+
+// Every row of a transcript asks for the avatar placeholder: it is drawn once, not per row, and
+// drawn anew when another picture set is installed.
+TEST_F(Rooms, FixedPicturesAreMadeOncePerPictureSet) {
+  int made = 0;
+  roomData::setNamedImageSource([&made](const QString& name) {
+    ++made;
+    return solid(name == "avatar_normal" ? Qt::gray : Qt::black);
+  });
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(roomData::namedImage("avatar_normal").pixelColor(0, 0), QColor(Qt::gray));
+  EXPECT_EQ(made, 1);
+  roomData::namedImage("groupImage");
+  EXPECT_EQ(made, 2);
+  roomData::setNamedImageSource([&made](const QString&) {
+    ++made;
+    return solid(Qt::blue);
+  });
+  EXPECT_EQ(roomData::namedImage("avatar_normal").pixelColor(0, 0), QColor(Qt::blue));
+  EXPECT_EQ(made, 3);
+}

@@ -247,3 +247,34 @@ TEST_F(StoreBurst, TheStatementCacheKeepsTheMostRecentlyUsedWithinItsBound) {
 }
 
 }  // namespace
+
+// A burst whose commit fails takes its rows back and the row numbers reserved with them: the
+// numbers stored after it are reserved anew, so that none comes back after a delete and a restart.
+TEST_F(StoreBurst, ANumberUsedAfterAFailedCommitIsNeverUsedAgain) {
+  auto highest = [this] {
+    return VQSql::scalar(db(), "SELECT ifnull(max(messageNo),0) FROM \"msg_2000\"").toLongLong();
+  };
+  // A commit that fails: a deferred reference left dangling in the same transaction.
+  ASSERT_TRUE(VQSql::exec(db(), "PRAGMA foreign_keys=ON"));
+  ASSERT_TRUE(VQSql::exec(db(), "CREATE TABLE parent (id INTEGER PRIMARY KEY)"));
+  ASSERT_TRUE(VQSql::exec(db(), "CREATE TABLE child (parent INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY "
+                                "DEFERRED)"));
+  auto& burst = VQStoreBurst::sharedInstance();
+  burst.begin(db());
+  ASSERT_TRUE(received("rolled back", 1700000000.0)->insert().stored());
+  ASSERT_TRUE(VQSql::exec(db(), "INSERT INTO child VALUES (42)"));
+  ASSERT_FALSE(burst.commit());
+  ASSERT_EQ(highest(), 0);
+
+  std::vector<VQMessagePtr> kept;
+  for (int i = 0; i < 3; ++i) {
+    kept.push_back(received(QString("kept %1").arg(i), 1700000001.0 + i));
+    ASSERT_TRUE(kept.back()->insert().stored());
+  }
+  const qint64 used = highest();
+  for (const auto& m : kept) ASSERT_TRUE(m->deleteMessage());
+  VQUserDb::sharedInstance().close();
+  auto next = received("after a restart", 1700000010.0);
+  ASSERT_TRUE(next->insert().stored());
+  EXPECT_GT(highest(), used);
+}

@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <SQLiteCpp/Database.h>
 
 #include "VQPaths.h"
@@ -86,6 +90,28 @@ TEST(UserDb, DatabaseRunsInWalModeWithNormalSync) {
   SQLite::Database other(VQUserDb::databasePath("4004").toStdString(), SQLite::OPEN_READONLY);
   EXPECT_EQ(VQSql::scalar(&other, "SELECT count(*) FROM t").toInt(), 1);
   VQSql::forget(&other);
+}
+
+TEST(UserDb, AWriteWaitsForAnotherConnectionsTransactionInsteadOfFailing) {
+  auto* db = VQUserDb::sharedInstance().openUserDb("4005");
+  ASSERT_NE(db, nullptr);
+  ASSERT_TRUE(VQSql::exec(db, "CREATE TABLE t(x)"));
+  // Another connection (a tool reading the file, a checkpoint) holds the write lock and lets it go
+  // only after our write has started.
+  std::atomic<bool> locked{false}, writing{false};
+  std::thread other([&] {
+    SQLite::Database holder(VQUserDb::databasePath("4005").toStdString(), SQLite::OPEN_READWRITE);
+    holder.exec("BEGIN IMMEDIATE");
+    locked = true;
+    while (!writing) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    holder.exec("COMMIT");
+  });
+  while (!locked) std::this_thread::yield();
+  writing = true;
+  EXPECT_TRUE(VQSql::exec(db, "INSERT INTO t VALUES(1)"));
+  other.join();
+  EXPECT_EQ(VQSql::scalar(db, "SELECT count(*) FROM t").toInt(), 1);
 }
 
 TEST(UserDb, UnusableIdsOpenNothing) {

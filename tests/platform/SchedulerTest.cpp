@@ -66,3 +66,40 @@ TEST(TimerScheduler, RealTimerFiresNotEarlyAndCanBeCancelled) {
   EXPECT_GE(firedAt, 50);
   EXPECT_FALSE(cancelledFired);
 }
+
+// A wait restarted again and again (an idle time, a burst's quiet time) is one task moved, on the
+// manual scheduler and on real timers alike.
+TEST(ManualScheduler, RescheduledTaskRunsOnceAtItsNewTime) {
+  VQManualScheduler s;
+  int runs = 0;
+  const auto id = s.schedule(100, [&] { ++runs; });
+  s.advance(90);
+  ASSERT_TRUE(s.reschedule(id, 100));
+  s.advance(90);
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(s.pendingCount(), 1);
+  s.advance(10);
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(s.reschedule(id, 100)) << "a task that ran is not brought back";
+  EXPECT_EQ(s.pendingCount(), 0);
+  const auto cancelled = s.schedule(10, [&] { ++runs; });
+  s.cancel(cancelled);
+  EXPECT_FALSE(s.reschedule(cancelled, 10));
+  s.advance(100);
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(TimerScheduler, RescheduledTimerIsTheSameTimerAndFiresOnce) {
+  VQTimerScheduler s;
+  int runs = 0;
+  const auto id = s.schedule(20, [&] { ++runs; });
+  const auto timers = s.findChildren<QObject*>();
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(s.reschedule(id, 20));
+  EXPECT_EQ(s.findChildren<QObject*>(), timers);
+  QElapsedTimer t;
+  t.start();
+  while (runs == 0 && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(s.isPending(id));
+  EXPECT_FALSE(s.reschedule(id, 20));
+}

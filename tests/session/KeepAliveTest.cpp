@@ -1,6 +1,8 @@
 // The keep-alive: pings after the configured idle time, a reply time of 10 s, and a disconnection
 // at the second timeout without a reply between.
 
+#include <QDomDocument>
+
 #include <QXmppClient.h>
 
 #include "LogCapture.h"
@@ -125,4 +127,32 @@ TEST_F(KeepAliveTest, TimeoutCountStartsAtZeroAfterEveryLogin) {
   missNextPing();
   ASSERT_TRUE(settleQueuedEvents());
   EXPECT_TRUE(online());
+}
+
+// Every stanza restarts the idle wait: the one pending wait is moved, no timer is made per stanza.
+TEST(KeepAlive, StanzasMoveTheOneIdleWaitAndThePingFollowsTheLastOfThem) {
+  VQManualClock clock;
+  VQManualScheduler scheduler(&clock);
+  VQScheduler::setCurrent(&scheduler);
+  {
+    QXmppClient client;
+    auto* keepAlive = new VQKeepAlive(30);
+    client.addExtension(keepAlive);
+    emit client.connected();
+    ASSERT_TRUE(keepAlive->isRunning());
+    const int scheduled = scheduler.scheduledCount();
+    QDomDocument doc;
+    const QDomElement presence = doc.createElement(QStringLiteral("presence"));
+    for (int i = 0; i < 100; ++i) {
+      keepAlive->handleStanza(presence);
+      scheduler.advance(1000);
+    }
+    EXPECT_EQ(scheduler.scheduledCount(), scheduled);
+    EXPECT_EQ(scheduler.pendingCount(), 1);
+    scheduler.advance(28999);
+    EXPECT_EQ(keepAlive->pingsSent(), 0);
+    scheduler.advance(1);
+    EXPECT_EQ(keepAlive->pingsSent(), 1);
+  }
+  VQScheduler::setCurrent(nullptr);
 }

@@ -56,6 +56,7 @@ class ScaledScheduler : public VQScheduler {
   }
   void cancel(TaskId id) override { timers_.cancel(id); }
   bool isPending(TaskId id) const override { return timers_.isPending(id); }
+  bool reschedule(TaskId id, int ms) override { return timers_.reschedule(id, ms / scale_); }
 
  private:
   int scale_;
