@@ -221,7 +221,8 @@ void VQFriendViewController::viewDidLoad() {
     VQMessageObject sent;
     sent.setMessageId(messageId);
     sent.setType(VQAddFriendMsgType::kDeleteFriend);
-    VQReceiptAlerts::showOnce(sent, VQFriendHandshake::receiptAlertKey(sent.type(), VQFriendHandshake::signedInAsSpecialAccount()));
+    VQReceiptAlerts::showOnce(
+        sent, VQFriendHandshake::receiptAlertKey(sent.type(), VQFriendHandshake::signedInAsSpecialAccount()));
     getArrayData();
   };
   VQNotificationCenter::defaultCenter().addObserver(actions_, VQNote::xmppReceiptNotifaction,

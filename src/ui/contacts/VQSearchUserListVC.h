@@ -42,10 +42,10 @@ class VQSearchUserItem : public QWidget {
   void setIndex(int index) { index_ = index; }
   int index() const { return index_; }
   void setDelegate(VQSearchUserItemDelegate* delegate) { delegate_ = delegate; }
-  // Fills the tile; the button title follows the local lists.
   // What the service last answered to this user's add request, shown while the local lists know
   // no relation yet (empty: nothing answered); set before setData.
   void setAnswered(const QString& title) { answered_ = title; }
+  // Fills the tile; the button title follows the local lists.
   void setData(const QJsonObject& data);
   const QJsonObject& data() const { return data_; }
   QString userId() const;
