@@ -179,6 +179,10 @@ void VQServer::requestSuccess(VQConnection* task) {
     const QJsonArray array = data.toArray();
     const QJsonObject* dictPtr = data.isObject() ? &dict : nullptr;
     const QJsonArray* arrayPtr = data.isArray() ? &array : nullptr;
+    // A user's avatar keeps its address when it changes: reading the profile again is what
+    // tells this client to fetch it anew.
+    if (task->action() == VQApiPaths::kUserGet && dictPtr && dictPtr->contains(QStringLiteral("userId")))
+      delHeadImage(QString::number(VQValueReader::longValue(dictPtr->value(QStringLiteral("userId")))));
     if (!task->answer({VQApiAnswer::Outcome::Success, task, dictPtr, arrayPtr})) {
       if (VQServerResult* receiver = receiverOf(task)) receiver->didServerResultSucces(task, dictPtr, arrayPtr);
     }

@@ -146,6 +146,9 @@ class VQServer : public QObject, public VQConnectionDelegate {
   // Writes and reads the saved session: the token and password in the credential store, the
   // ids, telephone and nickname in the user defaults; an empty value removes its entry.
   void saveDefaultSetting();
+  // The own nickname the service has just accepted: myself and the saved session take it, so
+  // everything sent from now on names the user by it.
+  void setMyNickname(const QString& nickname);
   // The secrets come from the credential store without waiting for it: until both answered,
   // savedSessionRead() is false. A sign-in saved meanwhile is not overwritten by the old ones.
   void readDefaultSetting();

@@ -207,6 +207,12 @@ void VQServer::saveDefaultSetting() {
   VQUserDefaults::standard().synchronize();
 }
 
+void VQServer::setMyNickname(const QString& nickname) {
+  if (myself_) myself_->userNickname = nickname;
+  saveDefault(VQDefaultsKey::myUserNickname, nickname);
+  VQUserDefaults::standard().synchronize();
+}
+
 void VQServer::readDefaultSetting() {
   VQUserDefaults& defaults = VQUserDefaults::standard();
   const quint64 generation = ++savedSessionGeneration_;

@@ -366,6 +366,36 @@ TEST_F(Session, AvatarAddressesTable) {
                                         QUrl("https://avatar.example/avatar/o/4567/1234567.jpg")}));
 }
 
+// A friend changed their avatar under the same address: reading their profile again drops the
+// copies this client holds, so the next showing fetches it anew.
+TEST_F(Session, ReadingAProfileAgainFetchesItsAvatarAnew) {
+  signIn(typedUser("13800000001", "s3cret-pass"));
+  FakeUser bob;
+  bob.userId = 1234567;
+  bob.telephone = "13800000002";
+  bob.nickname = "Bob";
+  api.model().addUser(bob);
+  RecordingImageCache cache;
+  VQImageCache::setCurrent(&cache);
+  RecordingReceiver receiver;
+  server->getUser("1234567", &receiver);
+  ASSERT_TRUE(waitFor([&] { return !receiver.successes.empty() || !receiver.failures.empty(); }));
+  ASSERT_EQ(receiver.successes.size(), 1u);
+  EXPECT_TRUE(cache.removed.contains(QUrl(server->smallAvatarAddress("1234567"))));
+  EXPECT_TRUE(cache.removed.contains(QUrl(server->largeAvatarAddress("1234567"))));
+  VQImageCache::setCurrent(nullptr);
+}
+
+// The own nickname the service accepted is what everything sent afterwards carries.
+TEST_F(Session, ANewNicknameIsKeptForWhatIsSentAfterwards) {
+  signIn(typedUser("13800000001", "s3cret-pass"));
+  ASSERT_EQ(VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserNickname), QStringLiteral("Alice"));
+  server->setMyNickname(QStringLiteral("Alice 2"));
+  EXPECT_EQ(server->myself()->userNickname, QStringLiteral("Alice 2"));
+  EXPECT_EQ(VQUserDefaults::standard().stringForKey(VQDefaultsKey::myUserNickname), QStringLiteral("Alice 2"));
+  EXPECT_TRUE(settingsText().contains(QStringLiteral("Alice 2")));
+}
+
 TEST_F(Session, SavedSecretsArriveWhenTheStoreAnswersAndNeverOverwriteANewerSignIn) {
   VQUserDefaults::standard().setObject(VQDefaultsKey::myUserLoginName, "13800000001");  // an account is saved
   SlowCredentialStore slow;

@@ -115,6 +115,12 @@ void VQChatViewController::viewDidLoad() {
   observe(VQNote::kMessageCellActionNotification, [this](const VQNotification& n) { messageCellActionNotif(n); });
   observe(VQNote::kCellResendMsgNotifaction, [this](const VQNotification& n) { resendMsgNotif(n); });
   observe(VQNote::kIsHideChatVC, [this](const VQNotification& n) { isHideChatVCNotif(n); });
+  // A renamed group is named anew in the header of its open chat.
+  observe(VQNote::kMessageListRefresh, [this](const VQNotification& n) {
+    const auto renamed = n.objectAs<VQUserPtr>();
+    if (renamed && userObj_ && userObj_->user && userObj_->user->userId == renamed->userId)
+      setHeaderText(renamed->userNickname);
+  });
   connectActions();
   coverWatch_ = new VQCoverWatch(this);
   connect(coverWatch_, &VQCoverWatch::changed, this, &VQChatViewController::updateShown);

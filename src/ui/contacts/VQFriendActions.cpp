@@ -46,6 +46,18 @@ QString VQFriendActions::sendFriendMessage(const VQUserBasePtr& target, int type
   return id;
 }
 
+QString VQFriendActions::doSayHello(const VQUserBasePtr& target) {
+  return sendFriendMessage(target, T::kSayHello, VQConstant::L(QStringLiteral("VQUserInfoVC_Hello")));
+}
+
+QString VQFriendActions::doMakeFriend(const VQUserBasePtr& target) {
+  if (!target) return {};
+  friendStatus = VQFriendStatus::kFriend;
+  const QString id = sendFriendMessage(target, T::kAddFriend);
+  VQMessageObject::msgWithFriendStatus(target->userId, VQFriendStatus::kFriend);
+  return id;
+}
+
 VQUserBasePtr VQFriendActions::takeSent(const VQMessageObject& message) { return sent_.take(message.messageId()); }
 
 void VQFriendActions::runAddFriendDecision(const std::shared_ptr<VQUserObject>& target, bool isBeenBlack,
@@ -78,16 +90,18 @@ void VQFriendActions::runAddFriendDecision(const std::shared_ptr<VQUserObject>& 
 
 void VQFriendActions::decisionAnswered(const QString& action, const VQUserBasePtr& target, const QJsonObject* dict) {
   if (action == VQApiPaths::kFriendsAttentionAdd) {
-    if (VQFriendHandshake::attentionMessage(VQFriendHandshake::answerType(dict)) == T::kAddFriend) {
-      friendStatus = VQFriendStatus::kFriend;
-      sendFriendMessage(target, T::kAddFriend);
-      if (target) VQMessageObject::msgWithFriendStatus(target->userId, VQFriendStatus::kFriend);
-    } else {
-      sendFriendMessage(target, T::kSayHello, VQConstant::L(QStringLiteral("VQUserInfoVC_Hello")));
-    }
+    const bool befriended = VQFriendHandshake::attentionMessage(VQFriendHandshake::answerType(dict)) == T::kAddFriend;
+    if (befriended)
+      doMakeFriend(target);
+    else
+      doSayHello(target);
+    if (onAttentionAnswered && target) onAttentionAnswered(target, befriended);
     return;
   }
-  if (const int type = VQFriendHandshake::messageAfterAnswer(action)) sendFriendMessage(target, type);
+  if (const int type = VQFriendHandshake::messageAfterAnswer(action)) {
+    const QString id = sendFriendMessage(target, type);
+    if (onMessageAnswered && target) onMessageAnswered(action, target, id);
+  }
 }
 
 void VQFriendActions::observeOwnTimeouts() {

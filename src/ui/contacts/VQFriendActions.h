@@ -39,6 +39,11 @@ class VQFriendActions : public QObject, public VQServerResult {
 
   // The decision opened the conversation (the overlays close themselves).
   std::function<void()> onOpenChat;
+  // "friends/attention/add" was answered for target: befriended at once, or a greeting went out.
+  std::function<void(const VQUserBasePtr& target, bool befriended)> onAttentionAnswered;
+  // One of the answers that send their message ("friends/delete", "friends/blacklist/add",
+  // "friends/blacklist/delete") arrived for target and messageId went out.
+  std::function<void(const QString& action, const VQUserBasePtr& target, const QString& messageId)> onMessageAnswered;
 
   // done with the answer of a request made with receiver(); a failure stops the busy overlay and
   // runs failed (when given). A null request is ignored.
@@ -49,6 +54,11 @@ class VQFriendActions : public QObject, public VQServerResult {
   void sentFor(const std::shared_ptr<VQConnection>& task, const VQUserBasePtr& target);
   // Sends a friend-protocol message to target and remembers it; returns its id.
   QString sendFriendMessage(const VQUserBasePtr& target, int type, const QString& content = QString());
+  // The greeting (500) to target, with the localised greeting text; returns its id.
+  QString doSayHello(const VQUserBasePtr& target);
+  // Friends at once: friendStatus becomes 2, 508 goes to target, and the conversation with target
+  // gets the relation notice of status 2; returns the message's id.
+  QString doMakeFriend(const VQUserBasePtr& target);
   // The target of a friend message these actions sent, or null; forgotten once asked.
   VQUserBasePtr takeSent(const VQMessageObject& message);
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "TimeUtil.h"
+#include "VQApiPaths.h"
 #include "VQContactsHost.h"
 #include "VQFriendActions.h"
 #include "VQFriendHandshake.h"
@@ -16,6 +17,7 @@
 #include "VQMainViewHost.h"
 #include "VQMessageObject.h"
 #include "VQNotificationNames.h"
+#include "VQReceiptAlerts.h"
 #include "VQSearchUserListVC.h"
 #include "VQSelectionPayload.h"
 #include "VQServer.h"
@@ -209,6 +211,20 @@ void VQFriendViewController::viewDidLoad() {
   });
 
   getArrayData();
+  // The service has ended the friendship: the contact goes at once, even while the other is
+  // offline and the receipt of the message telling them is far off. The receipt then finds the
+  // contact gone and its alert shown.
+  actions_->onMessageAnswered = [this](const QString& action, const VQUserBasePtr& target, const QString& messageId) {
+    if (action != VQApiPaths::kFriendsDelete) return;
+    target->status = VQFriendStatus::kNone;
+    VQUserObject::deleteUserAndMsg(target->userId);
+    VQMessageObject sent;
+    sent.setMessageId(messageId);
+    sent.setType(VQAddFriendMsgType::kDeleteFriend);
+    VQReceiptAlerts::showOnce(
+        sent, VQFriendHandshake::receiptAlertKey(sent.type(), VQFriendHandshake::signedInAsSpecialAccount()));
+    getArrayData();
+  };
   VQNotificationCenter::defaultCenter().addObserver(actions_, VQNote::xmppReceiptNotifaction,
                                                     [this](const VQNotification& n) {
                                                       if (auto m = VQFriendHandshake::friendMessage(n.object)) newReceipt(m);

@@ -11,6 +11,8 @@ namespace {
 class MemberUpdateReceiver : public QObject, public VQServerResult {
  public:
   using QObject::QObject;
+  // Nobody else would tell the user that the service never heard of the membership.
+  int didServerConnectError(VQConnection*, const VQConnection::Error&) override { return 1; }
 };
 }  // namespace
 

@@ -348,7 +348,13 @@ void VQMyGroupInfoVC::roomUpdated(const QJsonObject* dict) {
       stored->update();
     }
   }
-  VQNotificationCenter::defaultCenter().post(VQNote::kMessageListRefresh);
+  // The group travels with the refresh under its name, so that the list row and an open chat take
+  // it at once, also for a group without messages, which a reload from the store would not list.
+  auto renamed = std::make_shared<VQUserObject>();
+  renamed->userId = roomJid();
+  renamed->userNickname = groupName_->text();
+  if (userObj_ && userObj_->user) userObj_->user->userNickname = renamed->userNickname;
+  VQNotificationCenter::defaultCenter().post(VQNote::kMessageListRefresh, VQUserPtr(renamed));
 }
 
 void VQMyGroupInfoVC::roomDeleted() {

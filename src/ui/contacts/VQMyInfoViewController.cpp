@@ -130,7 +130,7 @@ void VQMyInfoViewController::closeBtnAction() { VQContactsHost::close(this); }
 
 void VQMyInfoViewController::saved() {
   VQContactsHost::alertKey(QStringLiteral("VQAlert_UpdateOK"));
-  if (const VQUserPtr& me = VQServer::current().myself()) me->userNickname = user_->userNickname;
+  VQServer::current().setMyNickname(user_->userNickname);
   VQNotificationCenter::defaultCenter().post(VQNote::kUpdateUserNotifaction, static_cast<QObject*>(this));
 }
 

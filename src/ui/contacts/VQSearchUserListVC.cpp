@@ -13,6 +13,7 @@
 #include "TimeUtil.h"
 #include "VQButton.h"
 #include "VQConnection.h"
+#include "VQConstant.h"
 #include "VQContactsHost.h"
 #include "VQFriendActions.h"
 #include "VQFriendHandshake.h"
@@ -72,7 +73,9 @@ QString VQSearchUserItem::userId() const { return idText(data_.value(QStringLite
 void VQSearchUserItem::setData(const QJsonObject& data) {
   data_ = data;
   const QString id = userId();
-  addFriendBtn_->setText(VQFriendHandshake::searchTileTitle(id));
+  QString title = VQFriendHandshake::searchTileTitle(id);
+  if (title == QStringLiteral("加为好友") && !answered_.isEmpty()) title = answered_;
+  addFriendBtn_->setText(title);
   VQServer::current().getHeadImageLarge(id, headImageView_);
   const QString nickname = data.value(QStringLiteral("nickname")).toString();
   name_->setText(nickname);
@@ -89,6 +92,12 @@ VQSearchUserListVC::VQSearchUserListVC(QWidget* parent)
     : VQBaseViewController(parent), actions_(new VQFriendActions(this)) {
   setObjectName(QStringLiteral("VQSearchUserListVC"));
   actions_->onOpenChat = [this] { closeBtnAction(); };
+  // The tile says at once what the answer did, before the message's receipt reaches the store.
+  actions_->onAttentionAnswered = [this](const VQUserBasePtr& target, bool befriended) {
+    answered_.insert(target->userId, befriended ? QStringLiteral("发消息")
+                                                : VQConstant::L(QStringLiteral("VQFriendObject_WaitPass")));
+    reloadItem(target->userId);
+  };
 }
 
 int VQSearchUserListVC::friendStatus() const { return actions_->friendStatus; }
@@ -218,6 +227,7 @@ void VQSearchUserListVC::reloadData() {
     item->setFixedWidth(tileWidth);
     item->setIndex(int(i));
     item->setDelegate(this);
+    item->setAnswered(answered_.value(idText(array_[i].value(QStringLiteral("userId")))));
     item->setData(array_[i]);
     gridLayout_->addWidget(item, int(i) / 2, int(i) % 2);
     items_.push_back(item);
@@ -226,7 +236,10 @@ void VQSearchUserListVC::reloadData() {
 
 void VQSearchUserListVC::reloadItem(const QString& userId) {
   for (VQSearchUserItem* item : items_)
-    if (item->userId() == userId) item->setData(item->data());
+    if (item->userId() == userId) {
+      item->setAnswered(answered_.value(userId));
+      item->setData(item->data());
+    }
 }
 
 void VQSearchUserListVC::searchUserItem(VQSearchUserItem* item, int index) {
@@ -255,6 +268,8 @@ void VQSearchUserListVC::newReceipt(const std::shared_ptr<VQMessageObject>& mess
   if (!target) return;
   if (r.targetStatus) target->status = *r.targetStatus;
   if (r.friendStatus) actions_->friendStatus = *r.friendStatus;
+  // A relation ended: the local lists speak again.
+  if (r.friendStatus == VQFriendStatus::kNone) answered_.remove(target->userId);
   VQFriendHandshake::applyShared(r, target->userId);
   if (r.reload) reloadItem(target->userId);
 }

@@ -42,6 +42,9 @@ class VQSearchUserItem : public QWidget {
   void setIndex(int index) { index_ = index; }
   int index() const { return index_; }
   void setDelegate(VQSearchUserItemDelegate* delegate) { delegate_ = delegate; }
+  // What the service last answered to this user's add request, shown while the local lists know
+  // no relation yet (empty: nothing answered); set before setData.
+  void setAnswered(const QString& title) { answered_ = title; }
   // Fills the tile; the button title follows the local lists.
   void setData(const QJsonObject& data);
   const QJsonObject& data() const { return data_; }
@@ -57,6 +60,7 @@ class VQSearchUserItem : public QWidget {
   QLabel* name_;
   QLabel* time_;
   VQButton* addFriendBtn_;
+  QString answered_;
   VQSearchUserItemDelegate* delegate_ = nullptr;
   int index_ = 0;
   QJsonObject data_;
@@ -121,6 +125,8 @@ class VQSearchUserListVC : public VQBaseViewController, public VQSearchUserItemD
   std::vector<VQSearchUserItem*> items_;
 
   std::vector<QJsonObject> array_;
+  // By user id: the tile title the last add answer gave.
+  QHash<QString, QString> answered_;
   int page_ = 0;
   int actionIndex_ = -1;
   VQUserPtr user_;

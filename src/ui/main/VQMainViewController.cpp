@@ -90,6 +90,9 @@ void VQMainViewController::viewDidLoad() {
   VQOverlayHost::cover(messageView_, msgVC_->view());
   chatVC_ = VQScreenFactory::current().makeChatViewController(chatView_);
   VQOverlayHost::cover(chatView_, chatVC_->view());
+  // The contacts list lies hidden under the conversations, so that choosing its tab shows it (and
+  // it reads what the friend sync has stored meanwhile).
+  showTab(VQShowTypeMessage);
 
   refreshOwnProfile();
 
@@ -238,8 +241,9 @@ void VQMainViewController::showTab(VQShowType type) {
   const bool contacts = type == VQShowTypeFriend;
   if (msgVC_) msgVC_->setVisible(!contacts);
   if (friendVC_) friendVC_->setVisible(contacts);
-  // A null receiver would name every request whose receiver is gone.
-  if (groupInfoVC_) VQServer::current().stopConnection(groupInfoVC_);
+  // The groups pane lives for the run: away from its tab it only lies hidden, so the chosen group
+  // and a join in progress survive.
+  if (groupInfoVC_ && type != VQShowTypeGroup) groupInfoVC_->view()->hide();
   showType_ = type;
   switch (type) {
     case VQShowTypeMessage:
@@ -259,7 +263,6 @@ void VQMainViewController::messageBtnAction() {
   if (!chatVC_) chatVC_ = VQScreenFactory::current().makeChatViewController(chatView_);
   VQOverlayHost::cover(chatView_, chatVC_->view());
   dropPane(friendInfoVC_);
-  dropPane(groupInfoVC_);
   VQNotificationCenter::defaultCenter().post(VQNote::kMessageBtnActionNotification,
                                              userObj_ ? std::any(userObj_) : std::any());
 }
@@ -270,10 +273,11 @@ void VQMainViewController::friendBtnAtion() {
   if (!friendInfoVC_) friendInfoVC_ = VQScreenFactory::current().makeFriendInfoViewController(chatView_);
   VQOverlayHost::cover(chatView_, friendInfoVC_->view());
   dropPane(chatVC_);
-  dropPane(groupInfoVC_);
 }
 
 void VQMainViewController::groupBtnAction() {
+  // A null receiver would name every request whose receiver is gone.
+  if (groupInfoVC_) VQServer::current().stopConnection(groupInfoVC_);
   showTab(VQShowTypeGroup);
   VQNotificationCenter::defaultCenter().post(VQNote::kGroupBtnActionNotification);
   if (!groupInfoVC_) groupInfoVC_ = VQScreenFactory::current().makeGroupInfoViewController(chatView_);

@@ -267,9 +267,19 @@ void VQMessageViewController::allMsgCome(const VQNotification&) {
     getTotalNewMsgCount();
 }
 
-void VQMessageViewController::roomNotifaction(const VQNotification&) {
+void VQMessageViewController::roomNotifaction(const VQNotification& note) {
   switch (showType()) {
-    case VQShowTypeMessage: getServerData(); break;
+    case VQShowTypeMessage:
+      // A renamed group changes its row in place: the store lists no group without messages.
+      if (const auto renamed = note.objectAs<VQUserPtr>()) {
+        if (const VQMsgAndUserPtr pair = list_->find(renamed->userId)) {
+          pair->user->userNickname = renamed->userNickname;
+          list_->changed(renamed->userId);
+        }
+        break;
+      }
+      getServerData();
+      break;
     case VQShowTypeGroup:
       groupPage_ = 0;
       getGroupData();

@@ -127,6 +127,25 @@ TEST_F(Pane, ShownNowFollowsThePlaceholderAndThePaneWhileLastOpenedStays) {
   EXPECT_EQ(lastOpenedChatUserId(), QString::number(kBob));
 }
 
+// The group settings renamed a conversation: the open chat's header takes the name at once, a
+// rename of another one leaves it as it is.
+TEST_F(Pane, ARenameOfTheOpenConversationRenamesTheHeader) {
+  open(person(kBob, "Bob"));
+  ASSERT_EQ(pane->userName()->text(), QStringLiteral("Bob"));
+  auto renamed = std::make_shared<VQUserObject>();
+  renamed->userId = QStringLiteral("100077");
+  renamed->userNickname = QStringLiteral("Someone else");
+  VQNotificationCenter::defaultCenter().post(VQNote::kMessageListRefresh, VQUserPtr(renamed));
+  EXPECT_EQ(pane->userName()->text(), QStringLiteral("Bob"));
+  renamed = std::make_shared<VQUserObject>();
+  renamed->userId = QString::number(kBob);
+  renamed->userNickname = QStringLiteral("Bobby");
+  VQNotificationCenter::defaultCenter().post(VQNote::kMessageListRefresh, VQUserPtr(renamed));
+  EXPECT_EQ(pane->userName()->text(), QStringLiteral("Bobby"));
+  VQNotificationCenter::defaultCenter().post(VQNote::kMessageListRefresh);
+  EXPECT_EQ(pane->userName()->text(), QStringLiteral("Bobby"));
+}
+
 TEST_F(Pane, LiveUpdatesReachTheirRowByIdAndOnlyTheOpenConversation) {
   seed(3);
   open(person(kBob, "Bob"));

@@ -170,6 +170,15 @@ class SearchTest : public ContactScreensTest {
     s->searchField()->setText(text);
     s->searchBtn()->click();
   }
+  // The overlay once a search found Bob and Carol, each asking for verification or not.
+  VQSearchUserListVC* bobAndCarol(bool bobVerifies, bool carolVerifies) {
+    api.model().user(kBob)->friendsVerify = bobVerifies ? 1 : 0;
+    api.model().user(kCarol)->friendsVerify = carolVerifies ? 1 : 0;
+    VQSearchUserListVC* s = open();
+    search(s, QStringLiteral("小"));
+    EXPECT_TRUE(waitFor([&] { return s->items().size() == 2; }));
+    return s;
+  }
   static void scrollToEnd(VQSearchUserListVC* s) {
     QScrollBar* bar = s->collectionView()->verticalScrollBar();
     bar->setValue(bar->maximum());
@@ -262,11 +271,8 @@ TEST_F(SearchTest, TileTitlesFollowTheStoreAndOwnTileOnlyAlerts) {
 }
 
 TEST_F(SearchTest, OverlappingAddsEachGreetTheirOwnUser) {
-  api.model().user(kBob)->friendsVerify = 1;
-  api.model().user(kCarol)->friendsVerify = 1;
-  VQSearchUserListVC* s = open();
-  search(s, QStringLiteral("小"));
-  ASSERT_TRUE(waitFor([&] { return s->items().size() == 2; }));
+  VQSearchUserListVC* s = bobAndCarol(true, true);
+  ASSERT_EQ(s->items().size(), 2u);
   api.script("friends/attention/add", FakeApiScript::modelAfter(-1));
   for (VQSearchUserItem* item : s->items()) item->addFriendBtn()->click();
   ASSERT_TRUE(waitFor([&] { return api.heldCount() == 2; }));
@@ -289,6 +295,34 @@ TEST_F(SearchTest, OverlappingAddsEachGreetTheirOwnUser) {
   text->setMessageId(QStringLiteral("other"));
   timeOut(text);
   EXPECT_EQ(alertCount("VQAlert_SendFilad"), 1);
+}
+
+// What the add answer did shows on the tile at once: a greeting waits for the other's approval,
+// a friendship without verification offers the chat. Neither waits for the message's receipt.
+TEST_F(SearchTest, ATileShowsWhatTheAddAnswerGave) {
+  VQSearchUserListVC* s = bobAndCarol(true, false);
+  ASSERT_EQ(s->items().size(), 2u);
+  auto tileOf = [&](const QString& id) -> VQSearchUserItem* {
+    for (VQSearchUserItem* item : s->items())
+      if (item->userId() == id) return item;
+    return nullptr;
+  };
+  ASSERT_TRUE(tileOf(kBobId) && tileOf(kCarolId));
+  EXPECT_EQ(tileOf(kBobId)->addFriendBtn()->text(), QStringLiteral("加为好友"));
+  tileOf(kBobId)->addFriendBtn()->click();
+  ASSERT_TRUE(sentCount(1));
+  EXPECT_EQ(lastSent()->type(), T::kSayHello);
+  EXPECT_EQ(tileOf(kBobId)->addFriendBtn()->text(), VQConstant::L(QStringLiteral("VQFriendObject_WaitPass")));
+  tileOf(kCarolId)->addFriendBtn()->click();
+  ASSERT_TRUE(sentCount(2));
+  EXPECT_EQ(lastSent()->type(), T::kAddFriend);
+  EXPECT_EQ(tileOf(kCarolId)->addFriendBtn()->text(), QStringLiteral("发消息"));
+  EXPECT_EQ(tileOf(kBobId)->addFriendBtn()->text(), VQConstant::L(QStringLiteral("VQFriendObject_WaitPass")));
+  // A new search keeps what the service answered.
+  search(s, QStringLiteral("小"));
+  ASSERT_TRUE(waitFor([&] { return api.requestCount("nearby/user") == 2 && s->items().size() == 2; }));
+  ASSERT_TRUE(apiRoundTrip());
+  EXPECT_EQ(tileOf(kCarolId)->addFriendBtn()->text(), QStringLiteral("发消息"));
 }
 
 // ---- profile card ----
@@ -424,6 +458,28 @@ TEST_F(ContactsListTest, FriendsStoredAfterLoadShowWhenTheListIsShownAgain) {
   EXPECT_EQ(l->headerAt(0)->num()->text(), QStringLiteral("1"));
 }
 
+// The friend is offline, so the receipt of the message telling them is far off: the service's
+// answer already removes the contact and says so; the receipt later adds no second alert.
+TEST_F(ContactsListTest, DeletingAnOfflineFriendShowsTheAnswerAtOnce) {
+  api.model().makeFriends(kMe, kBob);
+  storeRow(kBobId, 2);
+  VQFriendViewController* l = list();
+  open(l, 0);
+  ASSERT_EQ(l->friendArr().size(), 1u);
+  l->menuForItem(0, 0)->actions()[0]->trigger();  // 删除好友
+  ASSERT_TRUE(sentCount(1));
+  EXPECT_EQ(lastSent()->type(), T::kDeleteFriend);
+  EXPECT_EQ(lastSent()->toUserId(), kBobId);
+  EXPECT_EQ(alertCount("VQAlert_DeleteFirend"), 1);
+  EXPECT_TRUE(l->friendArr().empty());
+  EXPECT_EQ(l->headerAt(0)->num()->text(), QStringLiteral("0"));
+  EXPECT_FALSE(VQUserObject::sharedInstance()->getUserById(kBobId));
+
+  deliver(lastSent());
+  EXPECT_EQ(alertCount("VQAlert_DeleteFirend"), 1);
+  EXPECT_TRUE(l->friendArr().empty());
+}
+
 TEST_F(ContactsListTest, BlacklistingFromTheMenuSendsTheMessageToThatContact) {
   storeRow(kBobId, 2);
   storeRow(kCarolId, 2);
@@ -477,13 +533,19 @@ class ContactsListFactory : public VQStandInScreenFactory {
   VQBaseViewController* makeFriendViewController(QWidget* parent) override { return new VQFriendViewController(parent); }
 };
 
-TEST_F(ContactsListTest, TheMainWindowShowsOneAlertPerReceipt) {
-  ContactsListFactory factory;
-  VQScreenFactory::setCurrent(&factory);
+// The main window made as the sign-in makes it, over window, its screens from factory.
+std::unique_ptr<VQMainViewController> mainWindowIn(CustomWindow* window, VQScreenFactory* factory) {
+  VQScreenFactory::setCurrent(factory);
   auto main = std::make_unique<VQMainViewController>();
   VQMainViewHost::setCurrent(main.get());
   window->setMainStyleMask();
   VQOverlayHost::cover(window->contentView(), main->view());
+  return main;
+}
+
+TEST_F(ContactsListTest, TheMainWindowShowsOneAlertPerReceipt) {
+  ContactsListFactory factory;
+  auto main = mainWindowIn(window.get(), &factory);
   ASSERT_TRUE(qobject_cast<VQFriendViewController*>(main->friendVC()));
   // Both lists react to these receipts.
   for (const int type : {T::kSayHello, T::kAddFriend}) {
@@ -496,6 +558,28 @@ TEST_F(ContactsListTest, TheMainWindowShowsOneAlertPerReceipt) {
   }
   EXPECT_EQ(alerts.texts(), (QStringList{VQConstant::L(QStringLiteral("VQAlert_SayHiOK")),
                                          VQConstant::L(QStringLiteral("VQFriendObject_AddedFriend"))}));
+  main.reset();
+  VQScreenFactory::setCurrent(nullptr);
+}
+
+// A fresh profile's first sign-in: the main window is made, its friend sync stores the friends,
+// and only then does the user open the contacts tab.
+TEST_F(ContactsListTest, TheFirstSignInsFriendsShowWhenTheContactsTabIsOpened) {
+  api.model().makeFriends(kMe, kBob);
+  api.model().makeFriends(kMe, kCarol);
+  ContactsListFactory factory;
+  auto main = mainWindowIn(window.get(), &factory);
+  ASSERT_TRUE(waitFor([&] { return !main->isSynchronizingFriends(); }));
+  ASSERT_EQ(VQUserObject::sharedInstance()->getUserById(kCarolId)->status.value_or(0), 2);
+
+  main->friendBtn()->click();
+  auto* l = qobject_cast<VQFriendViewController*>(main->friendVC());
+  ASSERT_TRUE(l && l->isVisible());
+  QStringList shown;
+  for (const auto& entry : l->friendArr()) shown << entry->user->userId;
+  EXPECT_TRUE(shown.contains(kBobId)) << shown.join(' ').toStdString();
+  EXPECT_TRUE(shown.contains(kCarolId)) << shown.join(' ').toStdString();
+  EXPECT_EQ(l->headerAt(0)->num()->text(), QString::number(shown.size()));
   main.reset();
   VQScreenFactory::setCurrent(nullptr);
 }
@@ -740,6 +824,18 @@ TEST_F(MyInfoTest, SaveWithAPickedAvatarUpdatesThenUploadsOnceAndTellsTheWindow)
   e->updateBtn()->click();
   ASSERT_TRUE(waitFor([&] { return spy.count() == 2; }));
   EXPECT_EQ(api.requestCount("upload/UploadAvatarServlet"), 1);
+}
+
+TEST_F(MyInfoTest, WhatIsSentAfterANicknameChangeCarriesTheNewName) {
+  VQMyInfoViewController* e = editor();
+  NotificationSpy spy({VQNote::kUpdateUserNotifaction});
+  e->name()->setText(QStringLiteral("新名字"));
+  e->updateBtn()->click();
+  ASSERT_TRUE(waitFor([&] { return spy.count() == 1; }));
+  const VQUserPtr bob = storeRow(kBobId, 2);
+  bob->doSendMsg(T::kSayHello, QStringLiteral("你好"));
+  ASSERT_TRUE(sentCount(1));
+  EXPECT_EQ(lastSent()->fromUserName(), QStringLiteral("新名字"));
 }
 
 TEST_F(MyInfoTest, AFailedUpdateUploadsNothing) {

@@ -2,6 +2,8 @@
 // groups-tab pane with the real session on a private Prosody and the fake API.
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QJsonArray>
 #include <QUuid>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include "VQImageView.h"
 #include "VQMainViewController.h"
 #include "VQMemberGrid.h"
+#include "VQMessageViewController.h"
 #include "VQMsgAndUserObject.h"
 #include "VQMyGroupInfoVC.h"
 #include "VQNotificationNames.h"
@@ -373,6 +376,44 @@ TEST_F(GroupScreensTest, ThePencilEndsTheEditingItStartedAndSendsTheChangeOnce) 
   }
 }
 
+// A group just made (no message in it yet) is open in the conversations tab; its settings rename
+// it: the row stays in the list under the new name, and the open chat is told the name at once.
+TEST_F(GroupScreensTest, ARenamedGroupKeepsItsRowAndTheOpenChatTakesTheName) {
+  FakeRoom r;
+  addRoom(kMe, {{kOther, 3}}, &r);
+  ASSERT_TRUE(rowOf(r)->user->insertRoom());
+  VQRoomPtr room = joined(r);
+  auto main = std::make_unique<VQMainViewController>();
+  VQMainViewHost::setCurrent(main.get());
+  VQOverlayHost::cover(window->contentView(), main->view());
+  auto* list = qobject_cast<VQMessageViewController*>(main->msgVC());
+  ASSERT_TRUE(list);
+  // As the creation opens the new group's chat.
+  VQNotificationCenter::defaultCenter().post(VQNote::kFriendSendMessageBtnActionNotification, rowOf(r));
+  const VQMsgAndUserPtr open = list->conversationList()->find(r.jid);
+  ASSERT_TRUE(open);
+  NotificationSpy spy({VQNote::kMessageListRefresh});
+
+  VQMyGroupInfoVC* s = settings(r, room.get());
+  s->groupNameEditBtnAction();
+  s->groupName()->setText(QStringLiteral("周日爬山"));
+  s->groupNameEditBtnAction();
+  ASSERT_TRUE(answered("room/update"));
+  ASSERT_TRUE(apiRoundTrip());
+  const VQMsgAndUserPtr row = list->conversationList()->find(r.jid);
+  ASSERT_TRUE(row) << "the renamed group left the list";
+  EXPECT_EQ(row->user->userNickname, QStringLiteral("周日爬山"));
+  EXPECT_EQ(VQUserObject::sharedInstance()->getUserById(r.jid)->userNickname, QStringLiteral("周日爬山"));
+  EXPECT_EQ(open->user->userNickname, QStringLiteral("周日爬山"));
+  // What an open chat pane reads its new header from.
+  ASSERT_EQ(spy.count(), 1);
+  const VQUserPtr renamed = spy.objects<VQUserPtr>(VQNote::kMessageListRefresh).at(0);
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ(renamed->userId, r.jid);
+  EXPECT_EQ(renamed->userNickname, QStringLiteral("周日爬山"));
+  main.reset();
+}
+
 TEST_F(GroupScreensTest, ASettingTheServerRefusesOrCannotAnswerIsAlerted) {
   FakeRoom r;
   addRoom(kMe, {{kOther, 3}}, &r);
@@ -603,6 +644,75 @@ TEST_F(GroupScreensTest, InfoPaneShowsTheGroupAndJoiningKeepsTheConversation) {
   main.reset();
   VQScreenFactory::setCurrent(nullptr);
 }
+// The main window with the groups tab chosen and a group picked in it.
+class GroupsTabTest : public GroupScreensTest {
+ protected:
+  void TearDown() override {
+    main.reset();
+    VQScreenFactory::setCurrent(nullptr);
+    GroupScreensTest::TearDown();
+  }
+  // The pane once it shows r with its members.
+  VQGroupInfoViewController* pick(const FakeRoom& r) {
+    VQScreenFactory::setCurrent(&factory);
+    main = std::make_unique<VQMainViewController>();
+    VQMainViewHost::setCurrent(main.get());
+    VQOverlayHost::cover(window->contentView(), main->view());
+    main->groupBtn()->click();
+    auto* info = qobject_cast<VQGroupInfoViewController*>(main->groupInfoVC());
+    if (!info) return nullptr;
+    VQNotificationCenter::defaultCenter().post(VQNote::kMessageCellActionNotification, VQSelectionPayload::make(rowOf(r), true));
+    EXPECT_TRUE(waitFor([&] { return info->roomMemberContentView()->tiles().size() == size_t(r.members.size()); }));
+    return info;
+  }
+  GroupPaneFactory factory;
+  std::unique_ptr<VQMainViewController> main;
+};
+
+// The user picks a group in the groups tab, presses "加入并聊天" and goes to the contacts tab before
+// the room has answered; coming back later finds the group still chosen.
+TEST_F(GroupsTabTest, ThePaneAndItsJoinSurviveATabSwitch) {
+  FakeRoom r;
+  addRoom(kThird, {{kOther, 3}, {kThird, 1}}, &r);
+  VQGroupInfoViewController* info = pick(r);
+  ASSERT_TRUE(info);
+  QPointer<VQBaseViewController> pane = info;
+
+  NotificationSpy spy({VQNote::kFriendSendMessageBtnActionNotification});
+  info->sendBtn()->click();
+  main->friendBtn()->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(pane);
+  ASSERT_TRUE(waitFor([&] { return spy.count() == 1; }));
+  EXPECT_EQ(main->showType(), VQShowTypeMessage);  // the chat opened
+  ASSERT_TRUE(waitFor([&] { return stack.api().requestCount("room/member/update") == 1; }));
+  EXPECT_EQ(stack.api().lastRequest("room/member/update")->field("roomId"), r.id);
+  const VQUserPtr row = VQUserObject::sharedInstance()->getUserById(r.jid);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->roomFlag.value_or(0), 1);
+
+  main->groupBtn()->click();
+  EXPECT_EQ(main->groupInfoVC(), pane.data());
+  EXPECT_TRUE(info->isVisible());
+  EXPECT_FALSE(info->emptyView()->isVisible());
+  EXPECT_EQ(info->groupName()->text(), QStringLiteral("群名: 周末爬山"));
+  EXPECT_EQ(info->roomMemberContentView()->tiles().size(), size_t(r.members.size()));
+}
+
+// The service cannot be reached when the join is told to it: the user hears of it.
+TEST_F(GroupsTabTest, AMemberUpdateThatCannotBeSentIsAlerted) {
+  FakeRoom r;
+  addRoom(kThird, {{kOther, 3}, {kThird, 1}}, &r);
+  VQGroupInfoViewController* info = pick(r);
+  ASSERT_TRUE(info);
+  stack.api().script("room/member/update", FakeApiScript::drop());
+  alerts.alerts.clear();
+  info->sendBtn()->click();
+  ASSERT_TRUE(waitFor([&] { return !alerts.alerts.empty(); }));
+  EXPECT_TRUE(alerts.alerts[0].text.startsWith(VQConstant::L(QStringLiteral("VQServer_ErrorNetwork"))))
+      << alerts.alerts[0].text.toStdString();
+}
+
 TEST_F(GroupScreensTest, InfoPaneShowsTheGroupChosenLastWhateverAnswerComesLate) {
   FakeRoom first, second;
   addRoom(kThird, {{kMe, 3}, {kOther, 3}}, &first);

@@ -132,11 +132,15 @@ TEST_F(MainViewControllerTest, TabsShowTheirPanesAndImagesAndDropTheOthers) {
                   .join(' '),
               QString::fromLatin1(step.images));
     EXPECT_EQ(spy.names(), QStringList({QString::fromLatin1(step.posted)}));
-    // Only the pane of the chosen tab lives; the dropped ones are gone.
+    // Only the pane of the chosen tab is shown; the chat and contacts panes of other tabs are
+    // gone, the groups pane lies hidden from its first choice on.
     EXPECT_EQ(m.chatVC() != nullptr, step.type == VQShowTypeMessage);
     EXPECT_EQ(m.friendInfoVC() != nullptr, step.type == VQShowTypeFriend);
-    EXPECT_EQ(m.groupInfoVC() != nullptr, step.type == VQShowTypeGroup);
-    EXPECT_EQ(main->chatView()->findChildren<VQBaseViewController*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+    EXPECT_EQ(m.groupInfoVC() != nullptr, step.type == VQShowTypeGroup || previousGroup);
+    int shownPanes = 0;
+    for (auto* pane : main->chatView()->findChildren<VQBaseViewController*>(QString(), Qt::FindDirectChildrenOnly))
+      shownPanes += pane->isVisible() ? 1 : 0;
+    EXPECT_EQ(shownPanes, 1);
     if (step.type == VQShowTypeMessage) {
       // A new chat pane every time the tab comes back from another one, and no conversation.
       EXPECT_TRUE(previousChat.isNull());
@@ -144,13 +148,9 @@ TEST_F(MainViewControllerTest, TabsShowTheirPanesAndImagesAndDropTheOthers) {
       ASSERT_EQ(spy.posts().size(), 1u);
       EXPECT_FALSE(spy.posts()[0].hasObject());
     }
-    if (step.type == VQShowTypeGroup) {
-      // Choosing the tab again keeps its pane.
-      if (previousGroup) {
-        EXPECT_EQ(previousGroup.data(), m.groupInfoVC());
-      }
-      previousGroup = m.groupInfoVC();
-    }
+    // The groups pane, once made, is the same for the rest of the run.
+    if (previousGroup) EXPECT_EQ(previousGroup.data(), m.groupInfoVC());
+    if (step.type == VQShowTypeGroup) previousGroup = m.groupInfoVC();
   }
   // The middle pane's controllers stay for the run.
   EXPECT_TRUE(m.msgVC());
@@ -171,7 +171,8 @@ TEST_F(MainViewControllerTest, AConversationOpenedFromTheGroupsTabSwitchesToTheC
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
   EXPECT_EQ(m.showType(), VQShowTypeMessage);
-  EXPECT_TRUE(group.isNull());
+  EXPECT_FALSE(group.isNull());  // kept hidden for the next visit of the tab
+  EXPECT_FALSE(group->isVisible());
   EXPECT_EQ(topRightPane(), QStringLiteral("VQChatViewController"));
   ASSERT_EQ(spy.count(), 1);
   EXPECT_EQ(spy.objects<VQMsgAndUserPtr>(VQNote::kMessageBtnActionNotification)[0], pair);
