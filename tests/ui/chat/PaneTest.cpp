@@ -61,6 +61,35 @@ TEST_F(Pane, OpeningLaysTheRowsOutOnceStandingAtTheEnd) {
   EXPECT_EQ(pane->tableView()->rowFills() - before, inView.size()) << "each row in view filled once, no other";
 }
 
+TEST_F(Pane, OpeningALongConversationAfterOneScrolledToItsEndShowsItsNewestMessagesEachOnce) {
+  seed(30);
+  const qint64 carol = 100003;
+  for (int i = 0; i < 400; ++i) {
+    auto m = message(VQMessageType::kText, false, false, false, QStringLiteral("carol %1").arg(i));
+    m->setFromUserId(QString::number(carol));
+    m->setTimeSend(1700000000.0 + i * 60);
+    m->setIsRead(true);
+    ASSERT_TRUE(m->insert());
+  }
+  open(person(kBob, "Bob"));
+  QScrollBar* bar = pane->tableView()->verticalScrollBar();
+  ASSERT_EQ(bar->value(), bar->maximum()) << "A stands at its end";
+  open(person(carol, "Carol"));
+  for (const bool afterGuard : {false, true}) {
+    SCOPED_TRACE(afterGuard ? "after the paging guard" : "at once");
+    if (afterGuard) scheduler.advance(VQTimers::kHistoryPagingGuardMs);
+    const QStringList shown = contents();
+    ASSERT_FALSE(shown.isEmpty());
+    QStringList once = shown;
+    EXPECT_EQ(once.removeDuplicates(), 0) << "each message once";
+    EXPECT_EQ(shown.last(), "carol 399");
+    const QList<int> inView = pane->tableView()->rowsInView();
+    ASSERT_FALSE(inView.isEmpty());
+    EXPECT_EQ(inView.last(), int(shown.size()) - 1) << "the last row shown is the newest";
+    EXPECT_EQ(bar->value(), bar->maximum());
+  }
+}
+
 TEST_F(Pane, TwoPullsWithinTwoSecondsLoadOnePageAndTheReadRowStaysInPlace) {
   seed(60);
   open(person(kBob, "Bob"));
