@@ -375,6 +375,9 @@ TEST_F(Pane, AConversationWithEveryRowKindLooksRight) {
   add(104, true, QString(), [](VQMessageObject& m) { m.setTimeLen(12); });
   add(113, false, QStringLiteral("已取消视频通话"));
   add(9, false, QStringLiteral("http://127.0.0.1:1/f"), [](VQMessageObject& m) { m.setFileName("/home/bob/路线图.pdf"); });
+  add(9, true, QStringLiteral("http://127.0.0.1:1/g"), [](VQMessageObject& m) {
+    m.setFileName("/home/me/2024年第三季度项目进度汇报_最终版_修订稿_v3_请勿外传_Quarterly_Report.pdf");
+  });
   add(8, true, QStringLiteral("Alice"), [&](VQMessageObject& m) { m.setObjectId(QString::number(kBob)); });
   add(6, false, QStringLiteral("http://127.0.0.1:1/v.mp4"));
   add(1, true, QStringLiteral("好的，明天见 [heart]"), [](VQMessageObject& m) { m.setIsSend(VQSendState::kFailed); });
@@ -384,7 +387,7 @@ TEST_F(Pane, AConversationWithEveryRowKindLooksRight) {
   QTest::qWait(200);
   const QString path = save(pane->grab().toImage(), QStringLiteral("pane-every-kind.png"));
   EXPECT_TRUE(QFileInfo::exists(path));
-  EXPECT_EQ(pane->array().size(), 12u);
+  EXPECT_EQ(pane->array().size(), 13u);
 }
 
 TEST_F(Pane, RowHeightsAreReadAgainOnlyWhenTheWidthMovesByMoreThan20Points) {
