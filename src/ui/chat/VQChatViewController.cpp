@@ -1,10 +1,8 @@
 #include "VQChatViewController.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
-#include <QMimeData>
 #include <QTimer>
 #include <QFileInfo>
 #include <QImageReader>
@@ -408,13 +406,7 @@ bool VQChatViewController::eventFilter(QObject* watched, QEvent* event) {
       sendIt();
       return true;
     }
-    if (key->matches(QKeySequence::Paste)) {
-      const QMimeData* pasted = QApplication::clipboard()->mimeData();
-      if (pasted && pasted->hasImage() && !pasted->hasUrls()) {
-        pasteImage(qvariant_cast<QImage>(pasted->imageData()));
-        return true;
-      }
-    }
+
   }
   return VQBaseViewController::eventFilter(watched, event);
 }
@@ -482,6 +474,8 @@ void VQChatViewController::receivedFileUrlList(const QList<QUrl>& urls) {
   textView()->show();
   readFileUrl(urls);
 }
+
+void VQChatViewController::receivedImage(const QImage& image) { pasteImage(image); }
 
 void VQChatViewController::dragInInputView() { textView()->hide(); }
 void VQChatViewController::dragOutInputView() { textView()->show(); }

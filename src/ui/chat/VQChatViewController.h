@@ -191,6 +191,7 @@ class VQChatViewController : public VQBaseViewController,
   void receivedFileUrlList(const QList<QUrl>& urls) override;
   void dragInInputView() override;
   void dragOutInputView() override;
+  void receivedImage(const QImage& image) override;
 
  protected:
   void viewDidLoad() override;

@@ -9,6 +9,28 @@
 #include "VQStyle.h"
 
 namespace {
+// The composer text: a pasted picture goes to the area's delegate instead of into the text.
+class ComposerText : public QTextEdit {
+ public:
+  ComposerText(WNChatInputView* area) : QTextEdit(area), area_(area) {}
+
+ protected:
+  static bool isPicture(const QMimeData* source) { return source && source->hasImage() && !source->hasUrls(); }
+  bool canInsertFromMimeData(const QMimeData* source) const override {
+    return isPicture(source) || QTextEdit::canInsertFromMimeData(source);
+  }
+  void insertFromMimeData(const QMimeData* source) override {
+    if (!isPicture(source)) {
+      QTextEdit::insertFromMimeData(source);
+      return;
+    }
+    if (area_->delegate()) area_->delegate()->receivedImage(qvariant_cast<QImage>(source->imageData()));
+  }
+
+ private:
+  WNChatInputView* area_;
+};
+
 constexpr int kToolBar = 34;
 constexpr int kMargin = 8;  // from the area's edges
 constexpr int kGap = 4;     // between two buttons
@@ -27,7 +49,7 @@ WNChatInputView::WNChatInputView(QWidget* parent) : QWidget(parent) {
   sendBtn_ = VQStyle::textButton(this, QStringLiteral("sendBtn"), QStringLiteral("发送"));
   sendBtn_->setFocusPolicy(Qt::NoFocus);
   setAcceptDrops(true);
-  textView_ = new QTextEdit(this);
+  textView_ = new ComposerText(this);
   textView_->setAcceptRichText(false);
   // Drops land on the area, not as text in the composer.
   textView_->setAcceptDrops(false);

@@ -237,10 +237,16 @@ TEST_F(Composer, APastedPictureIsWrittenAsAPngAndSentAsAnImageAfterItsUploadAPas
   EXPECT_EQ(api.lastRequest("upload/UploadServlet")->filePart()->fileName, QFileInfo(m->fileName()).fileName());
   EXPECT_TRUE(sentMedia()[0]->content().startsWith(api.mediaUrl()));
 
+  // The text menu's Paste takes the same way.
+  QApplication::clipboard()->setImage(picture);
+  pane->textView()->paste();
+  ASSERT_EQ(pane->array().size(), 2u);
+  EXPECT_EQ(pane->array()[1]->type(), VQMessageType::kImage);
+
   QApplication::clipboard()->setText(QStringLiteral("plain words"));
   QTest::keyClick(pane->textView(), Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(pane->textView()->toPlainText(), "plain words");
-  EXPECT_EQ(pane->array().size(), 1u);
+  EXPECT_EQ(pane->array().size(), 2u);
 }
 
 TEST_F(Composer, ASystemConversationHasNoComposerAndSendsNothing) {
