@@ -84,6 +84,12 @@ void VQConversation::open() {
   requestPeerState();
 }
 
+bool VQConversation::isSystem() const {
+  bool ok = false;
+  const int id = peerId_.toInt(&ok);
+  return ok && id >= 10000 && id <= 10099;
+}
+
 int VQConversation::loadPage() {
   if (page_ < 0) return 0;
   VQMessageList list = VQMessageObject::sharedInstance()->fetchMessageListWithUser(peerId_, page_);
@@ -254,7 +260,7 @@ void VQConversation::send(const VQMessagePtr& msg) const {
 }
 
 VQMessagePtr VQConversation::sendText(const QString& text) {
-  if (text.isEmpty()) return nullptr;
+  if (text.isEmpty() || isSystem()) return nullptr;
   VQMessagePtr m = outgoing(VQMessageType::kText);
   m->setContent(text);
   m->setIsReadDel(false);
@@ -335,14 +341,19 @@ void VQConversation::uploadAnswered(const VQMessagePtr& msg, const VQApiAnswer& 
 }
 
 void VQConversation::flushUploads() {
-  bool flushed = false;
-  while (!uploads_.empty() && uploads_.front().done) {
-    const Upload u = uploads_.front();
-    uploads_.erase(uploads_.begin());
-    flushed = true;
-    if (u.send) send(u.message);
+  // Each finished upload sends its own message now: a slow file never holds back a quicker one.
+  std::vector<Upload> finished;
+  for (auto it = uploads_.begin(); it != uploads_.end();) {
+    if (it->done) {
+      finished.push_back(*it);
+      it = uploads_.erase(it);
+    } else {
+      ++it;
+    }
   }
-  if (flushed) emit uploadsChanged(uploadsInFlight());
+  for (const Upload& u : finished)
+    if (u.send) send(u.message);
+  if (!finished.empty()) emit uploadsChanged(uploadsInFlight());
 }
 
 bool VQConversation::canResend(const VQMessagePtr& msg) const {

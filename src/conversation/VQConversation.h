@@ -49,6 +49,8 @@ class VQConversation : public QObject {
   const QString& peerId() const { return peerId_; }  // the row's userId
   const QString& roomJid() const { return roomJid_; } // the room row's userId; null one-to-one
   bool isRoom() const { return !roomJid_.isNull(); }
+  // A system account's conversation (10000-10099): it only receives; nothing is sent there.
+  bool isSystem() const;
 
   // ---- transcript ----
   const std::vector<VQMessagePtr>& messages() const { return messages_; }
@@ -97,7 +99,8 @@ class VQConversation : public QObject {
   VQMessagePtr sendCard(const VQUserObject& user);
   // A message whose file goes up first (image, video, file, voice; fields set by the caller):
   // stored and appended at once, uploaded from path under key (plus the path's extension), and
-  // sent when its answer gives its address, after the uploads started before it.
+  // sent as soon as its own answer gives its address (uploads started earlier may still be on
+  // their way).
   VQMessagePtr sendAttachment(const VQMessagePtr& msg, const QString& path, const QString& key);
   int uploadsInFlight() const { return int(uploads_.size()); }
   bool isUploading(const QString& messageId) const;
@@ -177,7 +180,6 @@ class VQConversation : public QObject {
   QString audioMeetingNo_;
   QString videoMeetingNo_;
   bool shown_ = false;
-  // In the order they were started; a finished one waits for those before it, so messages go
-  // out in the order their files were picked or dropped.
+  // The uploads in flight, each bound to its message; an answer completes its own message only.
   std::vector<Upload> uploads_;
 };

@@ -13,6 +13,7 @@
 #include <QScreen>
 
 #include "CaptureWindowList.h"
+#include "VQAlertService.h"
 #include "VQMediaImages.h"
 #include "VQNotificationCenter.h"
 
@@ -251,4 +252,6 @@ void CaptureWindow::onOK() {
   clipboard->setImage(picture);
   hide();
   VQNotificationCenter::defaultCenter().post(kScreenCaptureOk);
+  // Nothing else shows where the picture went.
+  VQAlertService::current().showAlert(QString::fromUtf8(kCopiedTip));
 }

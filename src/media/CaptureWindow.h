@@ -47,6 +47,8 @@ class CaptureWindow : public QWidget {
   Q_OBJECT
  public:
   static inline const QString kScreenCaptureOk = QStringLiteral("Notification_screen_capture_ok");
+  // Told once the picture is on the clipboard.
+  static constexpr const char* kCopiedTip = "截图已复制，可粘贴到聊天中";
 
   static CaptureWindow& shareInsatnce();
   // True where captureScreen() can read the screen itself: X11, not headless platforms.

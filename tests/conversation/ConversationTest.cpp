@@ -210,6 +210,25 @@ TEST_F(Conversation, AnUploadCompletesItsMessageWhenNoPaneHoldsItsConversation) 
   ASSERT_TRUE(waitFor([&] { return weak.expired(); })) << "done, it goes";
 }
 
+TEST_F(Conversation, EachUploadSendsItsMessageWhenItsOwnAnswerComesNotAfterAnEarlierSlowOne) {
+  auto model = VQConversations::shared().open(person(kBobId, "Bob"));
+  model->open();
+  api.script(VQApiPaths::kUploadServlet, heldOnce());  // the first upload is slow
+  auto slow = model->outgoing(VQMessageType::kFile);
+  ASSERT_TRUE(model->sendAttachment(slow, file(QStringLiteral("big.pdf")), QStringLiteral("k1")));
+  ASSERT_TRUE(waitFor([&] { return api.heldCount() == 1; }));
+  auto quick = model->outgoing(VQMessageType::kFile);
+  ASSERT_TRUE(model->sendAttachment(quick, file(QStringLiteral("small.pdf")), QStringLiteral("k2")));
+  ASSERT_TRUE(waitFor([&] { return !sender.sent.empty(); })) << "the later upload is not held back";
+  EXPECT_EQ(sender.sent[0].first->messageId(), quick->messageId());
+  EXPECT_EQ(model->uploadsInFlight(), 1);
+  api.releaseHeld();
+  ASSERT_TRUE(waitFor([&] { return sender.sent.size() == 2; }));
+  EXPECT_EQ(sender.sent[1].first->messageId(), slow->messageId());
+  EXPECT_EQ(sender.sent[1].first->fileName(), "big.pdf");
+  EXPECT_EQ(model->uploadsInFlight(), 0);
+}
+
 TEST_F(Conversation, ReadNoticesGoOutOnlyWhileTheConversationIsShown) {
   stored(false, QStringLiteral("one"));
   stored(false, QStringLiteral("two"));

@@ -15,6 +15,7 @@
 
 #include "CaptureWindow.h"
 #include "NotificationSpy.h"
+#include "RecordingDoubles.h"
 
 namespace {
 void send(QWidget* w, QEvent::Type type, const QPointF& p, Qt::MouseButtons buttons) {
@@ -76,10 +77,15 @@ TEST_F(CaptureWindowTest, ADraggedRectangleWithAnEllipseGoesToTheClipboardWithRe
   drag(&w, QPointF(150, 120), QPointF(350, 240));
   const QByteArray dir = qgetenv("VQ_SCREENSHOT_DIR");
   if (!dir.isEmpty()) w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/capture.png"));
+  RecordingAlertService alerts;
+  VQAlertService::setCurrent(&alerts);
   w.okButton()->click();
+  VQAlertService::setCurrent(nullptr);
 
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(spy.count(CaptureWindow::kScreenCaptureOk), 1);
+  ASSERT_EQ(alerts.alerts.size(), 1u) << "the user is told the picture was copied";
+  EXPECT_EQ(alerts.alerts[0].text, QString::fromUtf8(CaptureWindow::kCopiedTip));
   const QImage pasted = QApplication::clipboard()->image();
   ASSERT_EQ(pasted.size(), QSize(300, 200));
   // The ellipse's leftmost point lies at (150, 180) on the screen: (50, 100) in the crop.

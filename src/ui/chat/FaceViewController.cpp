@@ -1,6 +1,7 @@
 #include "FaceViewController.h"
 
 #include <QDebug>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -133,4 +134,13 @@ void FaceViewController::paintEvent(QPaintEvent*) {
   // The backdrop over the window.
   QPainter p(this);
   p.fillRect(rect(), QColor(0, 0, 0, 128));
+}
+
+void FaceViewController::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && contentView_ && !contentView_->geometry().contains(event->pos())) {
+    event->accept();
+    backBtnAction();
+    return;
+  }
+  VQBaseViewController::mousePressEvent(event);
 }

@@ -54,6 +54,8 @@ class FaceViewController : public VQBaseViewController {
   void viewDidLoad() override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  // A click on the dimmed backdrop, outside the panel, closes it.
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   void create();

@@ -1,5 +1,7 @@
 #include "VQAttachmentCell.h"
 
+#include <QFontMetrics>
+
 #include "VQChatBubble.h"
 #include "VQConstant.h"
 #include "VQImageView.h"
@@ -16,7 +18,6 @@ VQAttachmentCell::VQAttachmentCell(const QString& captionKey, int captionPixelSi
   fileNameLabel_ = new QLabel(bubble);
   fileNameLabel_->setObjectName(QStringLiteral("fileNameLabel"));
   fileNameLabel_->setTextFormat(Qt::PlainText);
-  fileNameLabel_->setWordWrap(true);
   QFont nameFont = fileNameLabel_->font();
   nameFont.setPixelSize(15);
   fileNameLabel_->setFont(nameFont);
@@ -48,17 +49,36 @@ VQAttachmentCell::VQAttachmentCell(const QString& captionKey, int captionPixelSi
   bubbleBg()->setBubbleRadius(3);
 }
 
+QString VQAttachmentCell::fitted(const QString& name, const QFont& font, const QSize& box) {
+  const QFontMetrics fm(font);
+  const int lines = qMax(1, box.height() / fm.lineSpacing());
+  QStringList out;
+  int pos = 0;
+  // Broken anywhere (names have no spaces to break at), the last line that the box holds ended
+  // by "…" when the rest does not fit on it.
+  for (int line = 0; line < lines && pos < name.size(); ++line) {
+    if (line == lines - 1) {
+      out << fm.elidedText(name.mid(pos), Qt::ElideRight, box.width());
+      break;
+    }
+    int end = pos;
+    while (end < name.size() && fm.horizontalAdvance(name.mid(pos, end - pos + 1)) <= box.width()) ++end;
+    if (end == pos) ++end;
+    if (end < name.size() && name.at(end).isLowSurrogate()) ++end;
+    out << name.mid(pos, end - pos);
+    pos = end;
+  }
+  return out.join(QLatin1Char('\n'));
+}
+
 void VQAttachmentCell::setShownName(const QString& fullName) {
   const QString name = VQMessageTexts::bounded(fullName, VQMessageTexts::kSummaryLength);
-  // A zero-width space after every character lets the label break anywhere.
-  QString wrapped;
-  wrapped.reserve(name.size() * 2);
-  for (int i = 0; i < name.size(); ++i) {
-    wrapped += name.at(i);
-    if (!name.at(i).isHighSurrogate()) wrapped += QChar(0x200B);
-  }
-  fileNameLabel_->setText(wrapped);
+  const QString shown = fitted(name, fileNameLabel_->font(), fileNameLabel_->size());
+  fileNameLabel_->setText(shown);
   fileNameLabel_->setAccessibleName(name);
+  // The whole name where it was cut, on the bubble the pointer rests on; escaped, as a tooltip
+  // would take markup in a peer's name as rich text.
+  bubbleBg()->setToolTip(shown.contains(QChar(0x2026)) ? QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(name.toHtmlEscaped()) : QString());
 }
 
 void VQAttachmentCell::placeAttachmentBubble() { placeBubble(QSize(kWidth, kHeight), commonBubbleTop(*msg())); }

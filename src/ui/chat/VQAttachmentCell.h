@@ -17,8 +17,11 @@ class VQAttachmentCell : public VQBaseChatCell {
   QLabel* fileNameLabel() const { return fileNameLabel_; }
   QWidget* lineView() const { return lineView_; }
   QLabel* title() const { return title_; }
-  // Shows the name wrapped by character, as a long file name needs.
+  // Shows the name broken by character over the label's lines, "…" ending what does not fit;
+  // the bubble's tooltip then holds the whole name.
   void setShownName(const QString& name);
+  // name laid into box in font that way, its lines joined by "\n".
+  static QString fitted(const QString& name, const QFont& font, const QSize& box);
   // Puts the bubble beside the avatar.
   void placeAttachmentBubble();
   // 140, 155 for another member's message in a room, 40 more under a time header.

@@ -190,10 +190,13 @@ void VQChatViewController::onDidFile(const VQNotification& note) {
   const auto msg = note.objectAs<VQMessagePtr>();
   if (!msg) return;
   const QUrl url = fileUrlToOpen(msg->content());
-  if (url.isValid())
+  if (url.isValid()) {
     VQUrlOpener::current().openUrl(url);
-  else
-    qWarning("file address refused: %s", qPrintable(msg->content()));
+    return;
+  }
+  // Said, not silent: the click did arrive, the address is just not one we open.
+  qWarning("file address refused: %s", qPrintable(msg->content()));
+  VQAlertService::current().showAlert(QStringLiteral("这个文件不在文件服务器上，地址未打开"));
 }
 
 void VQChatViewController::onDidImage(const VQNotification& note) {

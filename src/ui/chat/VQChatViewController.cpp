@@ -1,6 +1,9 @@
 #include "VQChatViewController.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QTimer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -22,6 +25,7 @@
 #include "VQChatTranscript.h"
 #include "VQConstant.h"
 #include "VQCurrentChat.h"
+#include "VQFileLayout.h"
 #include "VQLog.h"
 #include "VQMessageSender.h"
 #include "VQNotificationNames.h"
@@ -39,6 +43,21 @@
 namespace {
 constexpr int kHeaderHeight = 50;
 constexpr int kComposerHeight = 150;
+
+QString newUploadKey() { return QUuid::createUuid().toString(QUuid::WithoutBraces).remove(QLatin1Char('-')).toLower(); }
+
+// An own picture is shown only from the user's attachment folder, so a picked one is copied there
+// as the message is made: it shows at once and after a restart. The copy keeps the picture's own
+// name (the name peers get), in a folder of its upload key; without a user folder the original
+// path stays.
+QString attachmentCopy(const QString& path, const QString& key) {
+  const QString folder = VQFileLayout::userTmpFolder();
+  if (folder.isEmpty()) return path;
+  const QString dir = folder + key;
+  if (!QDir().mkpath(dir)) return path;
+  const QString copy = dir + QLatin1Char('/') + QFileInfo(path).fileName();
+  return QFile::copy(path, copy) ? copy : path;
+}
 }  // namespace
 
 VQChatViewController::VQChatViewController(QWidget* parent) : VQBaseViewController(parent) {
@@ -124,6 +143,7 @@ void VQChatViewController::viewDidLoad() {
   connectActions();
   coverWatch_ = new VQCoverWatch(this);
   connect(coverWatch_, &VQCoverWatch::changed, this, &VQChatViewController::updateShown);
+  connect(qApp, &QApplication::focusChanged, this, &VQChatViewController::focusChanged);
   layoutPane();
 }
 
@@ -138,7 +158,10 @@ void VQChatViewController::layoutPane() {
   const int w = width(), h = height();
   headerView_->setGeometry(0, 0, w, kHeaderHeight);
   userName_->setGeometry(16, 0, qMax(0, w - 32), kHeaderHeight);
-  const int composer = qMin(kComposerHeight, qMax(0, h - kHeaderHeight));
+  // A system conversation only receives: no composer, the transcript takes its place.
+  const bool composes = !conversation_ || !conversation_->isSystem();
+  bottomView_->setVisible(composes);
+  const int composer = composes ? qMin(kComposerHeight, qMax(0, h - kHeaderHeight)) : 0;
   tableView_->setGeometry(0, kHeaderHeight, w, qMax(0, h - kHeaderHeight - composer));
   bottomView_->setGeometry(0, h - composer, w, composer);
   emptyView_->setGeometry(0, 0, w, h);
@@ -152,9 +175,10 @@ void VQChatViewController::showPlaceholder(bool shown) {
   if (!emptyView_) return;
   emptyView_->setVisible(shown);
   if (shown) {
-    for (QWidget* w : {headerView_, static_cast<QWidget*>(tableView_), static_cast<QWidget*>(bottomView_), emptyView_}) w->show();
+    for (QWidget* w : {headerView_, static_cast<QWidget*>(tableView_), emptyView_}) w->show();
     emptyView_->raise();
   }
+  layoutPane();
   updateShown();
 }
 
@@ -197,6 +221,7 @@ void VQChatViewController::messageCellActionNotif(const VQNotification& note) {
   setHeaderText(pair->user->userNickname);
   setLastOpenedChatUserId(pair->user->userId);
   attach(next);
+  layoutPane();
   updateShown();
   wait()->start();
   conversation_->open();
@@ -349,12 +374,34 @@ bool VQChatViewController::showDisableSay() {
 }
 
 void VQChatViewController::sendIt() {
-  if (!conversation_) return;
+  if (!conversation_ || conversation_->isSystem()) return;
   if (showDisableSay() || sendMsgCheck()) return;
   const QString text = EmojiTextAttachment::getPlainString(*textView()->document());
   if (text.isEmpty()) return;
   conversation_->sendText(text);
   textView()->clear();
+  focusComposer();
+}
+
+void VQChatViewController::focusComposer() {
+  if (!bottomView_ || bottomView_->isHidden() || !isVisible() || isPlaceholderShown() ||
+      (coverWatch_ && coverWatch_->isCovered()))
+    return;
+  textView()->setFocus(Qt::OtherFocusReason);
+}
+
+void VQChatViewController::focusChanged(QWidget* old, QWidget* now) {
+  if (!old || !bottomView_ || isAncestorOf(old) || old == this) return;
+  // The widget that held it stood in an overlay beside this pane's own line of parents (a panel
+  // over the main view, a card over the right-hand area), and that overlay is going away.
+  QWidget* top = old;
+  while (top->parentWidget() && !top->parentWidget()->isAncestorOf(this)) top = top->parentWidget();
+  if (!top->parentWidget() || top->isAncestorOf(this) || top->isVisible() || (now && top->isAncestorOf(now))) return;
+  QPointer<VQChatViewController> self(this);
+  // After the overlay's own removal has run to its end.
+  QTimer::singleShot(0, this, [self] {
+    if (self) self->focusComposer();
+  });
 }
 
 bool VQChatViewController::eventFilter(QObject* watched, QEvent* event) {
@@ -365,6 +412,7 @@ bool VQChatViewController::eventFilter(QObject* watched, QEvent* event) {
       sendIt();
       return true;
     }
+
   }
   return VQBaseViewController::eventFilter(watched, event);
 }
@@ -409,6 +457,7 @@ void VQChatViewController::selectImageNameString(const QString& imageName, const
   format.setFont(f, QTextCharFormat::FontPropertiesSpecifiedOnly);
   all.mergeCharFormat(format);
   composer->ensureCursorVisible();
+  composer->setFocus(Qt::OtherFocusReason);
 }
 
 void VQChatViewController::findFile() {
@@ -432,6 +481,8 @@ void VQChatViewController::receivedFileUrlList(const QList<QUrl>& urls) {
   readFileUrl(urls);
 }
 
+void VQChatViewController::receivedImage(const QImage& image) { pasteImage(image); }
+
 void VQChatViewController::dragInInputView() { textView()->hide(); }
 void VQChatViewController::dragOutInputView() { textView()->show(); }
 
@@ -448,11 +499,11 @@ void VQChatViewController::readFileUrl(const QList<QUrl>& urls) {
     probe.close();
     const QSize size = QImageReader(path).size();
     const int w = size.isValid() ? size.width() : 0, h = size.isValid() ? size.height() : 0;
-    const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces).remove(QLatin1Char('-')).toLower();
+    const QString key = newUploadKey();
     const QString ext = QFileInfo(path).suffix();
     if (ext == QLatin1String("jpg") || ext == QLatin1String("png") || ext == QLatin1String("jpeg") ||
         ext == QLatin1String("gif"))
-      sendImage(path, key, w, h);
+      sendImage(attachmentCopy(path, key), key, w, h);
     else if (ext == QLatin1String("mp4"))
       sendMedia(path, key);
     else
@@ -473,6 +524,19 @@ VQMessagePtr VQChatViewController::sendImage(const QString& path, const QString&
     m.setLocation_x(width);
     m.setLocation_y(height);
   });
+}
+
+VQMessagePtr VQChatViewController::pasteImage(const QImage& image) {
+  if (image.isNull() || !conversation_) return nullptr;
+  const QString folder = VQFileLayout::userTmpFolder();
+  if (folder.isEmpty() || !QDir().mkpath(folder)) return nullptr;
+  const QString key = newUploadKey();
+  const QString path = folder + key + QStringLiteral(".png");
+  if (!image.save(path, "PNG")) {
+    VQAlertService::current().showAlert(QStringLiteral("无法保存粘贴的图片"));
+    return nullptr;
+  }
+  return sendImage(path, key, image.width(), image.height());
 }
 
 VQMessagePtr VQChatViewController::sendMedia(const QString& path, const QString& key) {

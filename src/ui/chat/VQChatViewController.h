@@ -131,6 +131,9 @@ class VQChatViewController : public VQBaseViewController,
   // once and uploaded; it is sent when its upload answer gives its address.
   void readFileUrl(const QList<QUrl>& urls);
   VQMessagePtr sendImage(const QString& path, const QString& key, int width, int height);
+  // A picture pasted into the composer: written as a PNG into the user's attachment folder and
+  // sent as an image message like a dropped one.
+  VQMessagePtr pasteImage(const QImage& image);
   VQMessagePtr sendMedia(const QString& path, const QString& key);
   VQMessagePtr sendFile(const QString& path, const QString& key);
   // A recorded clip (an AMR file of timeLen seconds): stored and shown at once under its file name
@@ -188,6 +191,7 @@ class VQChatViewController : public VQBaseViewController,
   void receivedFileUrlList(const QList<QUrl>& urls) override;
   void dragInInputView() override;
   void dragOutInputView() override;
+  void receivedImage(const QImage& image) override;
 
  protected:
   void viewDidLoad() override;
@@ -208,6 +212,10 @@ class VQChatViewController : public VQBaseViewController,
   void updateShown();
   // The refusal's alert; true when sending is refused.
   bool refuse(VQConversation::Refusal refusal);
+  // The keyboard goes to the composer when the pane shows it.
+  void focusComposer();
+  // An overlay that held the keyboard went away: it comes back to the composer.
+  void focusChanged(QWidget* old, QWidget* now);
   // A new own attachment message of the open conversation, stored, shown and uploaded.
   VQMessagePtr sendAttachment(int type, const QString& path, const QString& key,
                               const std::function<void(VQMessageObject&)>& fields);

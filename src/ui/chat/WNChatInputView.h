@@ -24,6 +24,10 @@ class WNChatInputView : public QWidget {
   // The local regular files among urls, in their order.
   static QList<QUrl> localFiles(const QList<QUrl>& urls);
 
+  static constexpr int kIconSize = 20;
+  static constexpr int kButtonWidth = 30;
+  static constexpr int kButtonHeight = 26;
+
   QTextEdit* textView() const { return textView_; }
   QPushButton* faceBtn() const { return faceBtn_; }
   QPushButton* fileBtn() const { return fileBtn_; }
@@ -41,7 +45,8 @@ class WNChatInputView : public QWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  QPushButton* tool(const QString& name, const QString& text);
+  // An icon button named by its text (tooltip and accessible name).
+  QPushButton* tool(const QString& name, const QString& image, const QString& text);
 
   WNChatInputViewDelegate* delegate_ = nullptr;
   QTextEdit* textView_ = nullptr;

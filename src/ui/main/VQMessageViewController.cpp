@@ -294,7 +294,10 @@ void VQMessageViewController::messageLastContentRefresh(const VQNotification& no
   const VQMsgAndUserPtr pair = list_->find(m->toUserId());
   if (!pair) return;
   if (!pair->message) pair->message = std::make_shared<VQMessageObject>();
-  pair->message->setContent(m->content());
+  // The kind's display text, as for a received message: an attachment on its way holds its
+  // upload key as content.
+  pair->message->setContent(m->getLastContent());
+  pair->message->setType(m->type());
   list_->changed(m->toUserId());
 }
 

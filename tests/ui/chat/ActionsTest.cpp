@@ -415,10 +415,15 @@ TEST_F(Actions, FileClicksOpenOnlyWebAddressesOfTheFileServer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
     opener.opened.clear();
+    alerts.alerts.clear();
     auto m = record(VQMessageType::kFile);
     m->setContent(QString::fromUtf8(c.content));
     post(VQNote::kCellSystemFileNotifaction, m);
     ASSERT_EQ(opener.opened.size(), c.opens ? 1u : 0u);
+    ASSERT_EQ(alerts.alerts.size(), c.opens ? 0u : 1u) << "a refused address is said once";
+    if (!c.opens) {
+      EXPECT_EQ(alerts.alerts[0].text, QStringLiteral("这个文件不在文件服务器上，地址未打开"));
+    }
     if (c.opens) {
       EXPECT_EQ(opener.opened[0].toString(), c.content);
     }
@@ -451,10 +456,12 @@ TEST_F(Actions, FileClicksOpenTheNormalisedAddressAndNothingThatClimbsOutOfTheFi
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content.toStdString());
     opener.opened.clear();
+    alerts.alerts.clear();
     auto m = record(VQMessageType::kFile);
     m->setContent(c.content);
     post(VQNote::kCellSystemFileNotifaction, m);
     ASSERT_EQ(opener.opened.size(), c.opened.isEmpty() ? 0u : 1u);
+    EXPECT_EQ(alerts.alerts.size(), c.opened.isEmpty() ? 1u : 0u);
     if (!c.opened.isEmpty()) {
       EXPECT_EQ(opener.opened[0].toString(), c.opened);
     }

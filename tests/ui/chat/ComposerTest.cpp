@@ -1,6 +1,7 @@
 // The composer: the face panel and the faces in the composer, the plain text with tags, dropped
 // and picked files with upload-then-send, the upload answers, failures and re-upload; and a
 // picture of the face panel over a conversation.
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -11,6 +12,8 @@
 
 #include "EmojiTextAttachment.h"
 #include "FaceViewController.h"
+#include "VQFileLayout.h"
+#include "VQImageCell.h"
 #include "PaneFixture.h"
 #include "VQFaceList.h"
 #include "VQImageView.h"
@@ -136,7 +139,7 @@ class Composer : public Pane {
   QString dir;
 };
 
-TEST_F(Composer, DroppedFilesAreStoredAtOnceAndSentInDropOrderAfterTheirUploads) {
+TEST_F(Composer, DroppedFilesAreStoredAtOnceInDropOrderAndEachSentAfterItsUpload) {
   open(person(kBob, "Bob"));
   const QString jpg = file("photo.jpg", pngBytes(Qt::red, QSize(30, 20)));
   const QList<QUrl> urls = {QUrl::fromLocalFile(jpg),
@@ -154,7 +157,8 @@ TEST_F(Composer, DroppedFilesAreStoredAtOnceAndSentInDropOrderAfterTheirUploads)
   const VQMessagePtr image = pane->array()[0];
   EXPECT_EQ(image->location_x(), 30);
   EXPECT_EQ(image->location_y(), 20);
-  EXPECT_EQ(image->fileName(), jpg);
+  EXPECT_TRUE(image->fileName().startsWith(VQFileLayout::userTmpFolder())) << "the picture's copy";
+  EXPECT_EQ(pane->array()[1]->fileName(), urls[1].toLocalFile()) << "files are not copied";
   EXPECT_EQ(image->content().size(), 32) << "the upload key stands as content";
   EXPECT_EQ(pane->array()[4]->fileSize(), 5000);
   EXPECT_TRUE(sentMedia().empty()) << "nothing goes out before its upload answer";
@@ -162,14 +166,20 @@ TEST_F(Composer, DroppedFilesAreStoredAtOnceAndSentInDropOrderAfterTheirUploads)
 
   ASSERT_TRUE(waitFor([&] { return sentMedia().size() == 5; }));
   EXPECT_EQ(api.requestCount("upload/UploadServlet"), 5);
-  const auto sent = sentMedia();
+  // Each went when its own answer came; the rows stay in the drop order.
+  std::vector<VQMessagePtr> sent;
+  for (const auto& row : pane->array()) {
+    const auto all = sentMedia();
+    const auto it = std::find_if(all.begin(), all.end(), [&](const VQMessagePtr& m) { return m->messageId() == row->messageId(); });
+    ASSERT_NE(it, all.end());
+    sent.push_back(*it);
+  }
   for (size_t i = 0; i < sent.size(); ++i) {
-    EXPECT_EQ(sent[i]->messageId(), pane->array()[i]->messageId()) << "in the drop order";
     EXPECT_TRUE(sent[i]->content().startsWith(api.mediaUrl()));
     EXPECT_FALSE(sent[i]->fileName().contains('/')) << "peers get the file's name only";
   }
   EXPECT_EQ(sent[0]->fileName(), "photo.jpg");
-  EXPECT_EQ(image->fileName(), jpg) << "the local store keeps the path";
+  EXPECT_EQ(QFileInfo(image->fileName()).fileName(), "photo.jpg") << "the local store keeps the copy's path";
   const auto stored = VQMessageObject::sharedInstance()->fetchMessageListWithUser(QString::number(kBob), 0);
   ASSERT_EQ(stored.size(), 5u);
   EXPECT_TRUE(stored[0]->isUpload().value_or(false));
@@ -179,6 +189,122 @@ TEST_F(Composer, DroppedFilesAreStoredAtOnceAndSentInDropOrderAfterTheirUploads)
   for (const auto& r : api.requests("upload/UploadServlet"))
     named += r.filePart() && r.filePart()->fileName == key + QStringLiteral(".jpg");
   EXPECT_EQ(named, 1);
+}
+
+TEST_F(Composer, APickedPictureIsCopiedToTheAttachmentFolderAndShowsAtOnceBeforeItsUploadAndAfterARestart) {
+  open(person(kBob, "Bob"));
+  api.script("upload/UploadServlet", FakeApiScript::modelAfter(-1));  // not delivered yet
+  const QString picked = file("photo.jpg", pngBytes(Qt::red, QSize(30, 20)));
+  drop({QUrl::fromLocalFile(picked)});
+  ASSERT_EQ(pane->array().size(), 1u);
+  const VQMessagePtr m = pane->array()[0];
+  const auto centre = [](const QImage& i) { return i.pixelColor(i.width() / 2, i.height() / 2); };
+  auto* cell = static_cast<VQImageCell*>(pane->tableView()->viewAtRow(0));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(centre(cell->contentImage()->image()), QColor(Qt::red)) << "no grey box while it uploads";
+  EXPECT_NE(m->fileName(), picked);
+  EXPECT_TRUE(QFileInfo::exists(m->fileName()));
+  // After a restart the row is made from the store; the picked original may be gone by then.
+  QFile::remove(picked);
+  const auto stored = VQMessageObject::sharedInstance()->fetchMessageListWithUser(QString::number(kBob), 0);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0]->fileName(), m->fileName());
+  auto* again = static_cast<VQImageCell*>(show(stored[0]));
+  EXPECT_EQ(centre(again->contentImage()->image()), QColor(Qt::red));
+  ASSERT_TRUE(waitFor([&] { return api.heldCount() == 1; }));
+  api.releaseHeld();
+  ASSERT_TRUE(waitFor([&] { return sentMedia().size() == 1; }));
+  EXPECT_EQ(sentMedia()[0]->fileName(), "photo.jpg") << "peers still get the picture's own name";
+}
+
+TEST_F(Composer, APastedPictureIsWrittenAsAPngAndSentAsAnImageAfterItsUploadAPastedTextStaysText) {
+  open(person(kBob, "Bob"));
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::green);
+  QApplication::clipboard()->setImage(picture);
+  pane->textView()->setFocus();
+  QTest::keyClick(pane->textView(), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(pane->array().size(), 1u);
+  const VQMessagePtr m = pane->array()[0];
+  EXPECT_EQ(m->type(), VQMessageType::kImage);
+  EXPECT_EQ(m->location_x(), 40);
+  EXPECT_EQ(m->location_y(), 30);
+  EXPECT_TRUE(m->fileName().startsWith(VQFileLayout::userTmpFolder()));
+  EXPECT_EQ(QFileInfo(m->fileName()).suffix(), "png");
+  EXPECT_EQ(QImage(m->fileName(), "PNG").pixelColor(5, 5), QColor(Qt::green));
+  EXPECT_TRUE(pane->textView()->toPlainText().isEmpty()) << "nothing went into the text";
+  ASSERT_TRUE(waitFor([&] { return sentMedia().size() == 1; }));
+  EXPECT_EQ(api.lastRequest("upload/UploadServlet")->filePart()->fileName, QFileInfo(m->fileName()).fileName());
+  EXPECT_TRUE(sentMedia()[0]->content().startsWith(api.mediaUrl()));
+
+  // The text menu's Paste takes the same way.
+  QApplication::clipboard()->setImage(picture);
+  pane->textView()->paste();
+  ASSERT_EQ(pane->array().size(), 2u);
+  EXPECT_EQ(pane->array()[1]->type(), VQMessageType::kImage);
+
+  QApplication::clipboard()->setText(QStringLiteral("plain words"));
+  QTest::keyClick(pane->textView(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(pane->textView()->toPlainText(), "plain words");
+  EXPECT_EQ(pane->array().size(), 2u);
+}
+
+TEST_F(Composer, ASystemConversationHasNoComposerAndSendsNothing) {
+  const struct {
+    qint64 id;
+    bool composes;
+  } cases[] = {{10000, false}, {10001, false}, {10099, false}, {10100, true}, {kBob, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    open(person(c.id, QStringLiteral("系统消息")));
+    EXPECT_EQ(pane->bottomView()->isVisibleTo(pane), c.composes);
+    EXPECT_EQ(pane->tableView()->geometry().bottom() == pane->height() - 1, !c.composes)
+        << "the transcript takes the composer's place";
+    if (!c.composes) {
+      pane->sendIt();
+      EXPECT_TRUE(alerts.alerts.empty());
+      EXPECT_TRUE(pane->array().empty());
+    }
+  }
+}
+
+TEST_F(Composer, TheComposerHasTheKeyboardAfterAFaceAndAfterTheFacePanelClosesItsBackdropClosesIt) {
+  open(person(kBob, "Bob"));
+  QTextEdit* composer = pane->textView();
+  FaceViewController* panel = nullptr;
+  // The window's keyboard target: what typed text goes into while the window is active.
+  const auto target = [&] { return window->focusWidget(); };
+  const auto openPanel = [&] {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    click(pane->bottomView()->faceBtn());
+    panel = FaceViewController::current();
+    ASSERT_TRUE(panel && panel->isVisible());
+    panel->faceButtons()[0]->setFocus(Qt::MouseFocusReason);  // the keyboard went into the panel
+    ASSERT_NE(target(), composer);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> close;
+  } cases[] = {
+      {"a face", [&] { click(panel->faceButtons()[1]); }},
+      {"the close button", [&] { click(panel->findChild<QPushButton*>("backBtn")); }},
+      {"the backdrop", [&] { QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(3, 3)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    openPanel();
+    c.close();
+    EXPECT_FALSE(panel->isVisible());
+    ASSERT_TRUE(waitFor([&] { return target() == composer; }));
+    QTest::keyClicks(target(), QStringLiteral("x"));
+  }
+  EXPECT_EQ(EmojiTextAttachment::getPlainString(*composer->document()), "[grin]xxx") << "typed text goes into it";
+  // A click on the panel itself, off its buttons, keeps it open.
+  openPanel();
+  const QWidget* content = panel->findChild<QWidget*>("contentView");
+  QTest::mouseClick(panel, Qt::LeftButton, {}, content->geometry().center() + QPoint(0, content->height() / 2 - 5));
+  EXPECT_TRUE(panel->isVisible());
 }
 
 TEST_F(Composer, TheLastNonEmptyListOfTheAnswerCompletesTheMessage) {
@@ -331,7 +457,7 @@ TEST_F(Composer, AFileThatCannotBeReadIsNoMessageAndTheAlertNamesIt) {
 }
 
 TEST(ComposerToolbar, NoButtonLiesOverAnotherAndAllStayInsideTheArea) {
-  // The default window leaves the composer about 500 wide, less than the labels want.
+  // The default window leaves the composer about 500 wide.
   for (const int width : {300, 514, 1400}) {
     SCOPED_TRACE(width);
     WNChatInputView area;
@@ -346,9 +472,9 @@ TEST(ComposerToolbar, NoButtonLiesOverAnotherAndAllStayInsideTheArea) {
         EXPECT_FALSE(buttons[i]->geometry().intersects(buttons[j]->geometry()))
             << buttons[i]->objectName().toStdString() << " and " << buttons[j]->objectName().toStdString();
     }
-    // At the width the labels fit in, the buttons keep them whole.
-    if (width == 1400) {
-      for (QPushButton* b : buttons) EXPECT_EQ(b->width(), b->sizeHint().width());
+    // Where the icons fit, every button keeps its whole size.
+    if (width >= 514) {
+      for (QPushButton* b : buttons) EXPECT_EQ(b->size(), QSize(WNChatInputView::kButtonWidth, WNChatInputView::kButtonHeight));
     }
   }
 }

@@ -7,6 +7,11 @@
 #include "VQOverlayHost.h"
 
 #include <QPushButton>
+#include <QTextEdit>
+
+#include "VQConstant.h"
+#include "VQUserDefaults.h"
+#include "WNChatInputView.h"
 
 TEST_F(ChatFixture, TheMainWindowShowsTheRealChatPaneAndItOpensTheChosenConversation) {
   VQAppScreenFactory factory;
@@ -44,5 +49,51 @@ TEST_F(ChatFixture, TheMainWindowShowsTheRealChatPaneAndItOpensTheChosenConversa
   EXPECT_TRUE(current_chat_userId().isNull());
   EXPECT_EQ(lastOpenedChatUserId(), QString::number(kBob));
   main.reset();
+  VQScreenFactory::setCurrent(nullptr);
+}
+
+// At the smallest window, in Chinese and in English: the composer's tools are icons named by their
+// tooltips, all inside the area with a margin, none over another, and the send button's title fits.
+TEST_F(ChatFixture, TheComposerToolbarFitsTheSmallestWindowInEitherLanguage) {
+  VQAppScreenFactory factory;
+  VQScreenFactory::setCurrent(&factory);
+  const VQUserPtr bob = storeBob(QStringLiteral("你好"), 1700000600.0);
+  for (const char* language : {"zh", "en"}) {
+    SCOPED_TRACE(language);
+    VQUserDefaults::standard().setObject(VQDefaultsKey::kLocalLanguage, QString::fromLatin1(language));
+    VQConstant::sharedInstance().resetlocalized();
+    auto main = showMainWindow();
+    window->resize(830, 520);
+    auto* chat = qobject_cast<VQChatViewController*>(main->chatVC());
+    ASSERT_TRUE(chat);
+    VQNotificationCenter::defaultCenter().post(
+        VQNote::kMessageCellActionNotification,
+        VQSelectionPayload::make(VQMsgAndUserObject::unionWithMessage(nullptr, bob), false));
+    ASSERT_FALSE(chat->isPlaceholderShown());
+    WNChatInputView* area = chat->bottomView();
+    const QList<QPushButton*> tools{area->faceBtn(),    area->fileBtn(),  area->cardBtn(), area->voiceBtn(),
+                                    area->captureBtn(), area->audioBtn(), area->videoBtn()};
+    const QRect inside = area->rect().adjusted(8, 0, -8, 0);
+    for (int i = 0; i < tools.size(); ++i) {
+      QPushButton* b = tools[i];
+      SCOPED_TRACE(b->objectName().toStdString());
+      EXPECT_TRUE(b->isVisibleTo(area));
+      EXPECT_TRUE(inside.contains(b->geometry())) << "8 points from the edges at least";
+      EXPECT_TRUE(b->text().isEmpty()) << "an icon, no words to clip";
+      EXPECT_FALSE(b->icon().isNull());
+      EXPECT_FALSE(b->toolTip().isEmpty());
+      EXPECT_EQ(b->accessibleName(), b->toolTip());
+      for (int j = i + 1; j < tools.size(); ++j) EXPECT_FALSE(b->geometry().intersects(tools[j]->geometry()));
+    }
+    EXPECT_EQ(area->videoBtn()->toolTip(), VQConstant::L(QStringLiteral("VQSip_Videocall")));
+    QPushButton* send = area->sendBtn();
+    EXPECT_TRUE(inside.contains(send->geometry()));
+    EXPECT_LE(send->fontMetrics().horizontalAdvance(send->text()), send->width() - 8);
+    EXPECT_GE(area->textView()->width(), 200) << "room left to write";
+    save(window->grab().toImage(), QStringLiteral("composer-830x520-%1.png").arg(QString::fromLatin1(language)));
+    main.reset();
+  }
+  VQUserDefaults::standard().removeObjectForKey(VQDefaultsKey::kLocalLanguage);
+  VQConstant::sharedInstance().resetlocalized();
   VQScreenFactory::setCurrent(nullptr);
 }

@@ -36,9 +36,13 @@
 
 class PaneLive : public SessionTestBase {
  protected:
+  // A person's id: ids 10000-10099 are the service's system accounts, whose conversations only receive.
+  static inline const QString kPeer = QStringLiteral("100002");
+
   void SetUp() override {
     SessionTestBase::SetUp();
     start();
+    ASSERT_TRUE(prosody->registerUser(kPeer, md5(kPassword)));
     // The fake API answers the pane's profile, room and upload requests.
     ASSERT_TRUE(api.listen());
     api.model().addUser({kMe.toLongLong(), QStringLiteral("13800000001"), kPassword, QStringLiteral("Me")});

@@ -2,6 +2,8 @@
 // connection, the pane open on the peer's conversation.
 #include "PaneLive.h"
 
+#include <algorithm>
+
 TEST_F(PaneLive, APeersTextAppearsOnceWhenShownAndIsCountedWhenNot) {
   open();
   const QString first = bobSends(VQMessageType::kText, QStringLiteral("hello [smile]"));
@@ -150,9 +152,15 @@ TEST_F(PaneLive, ATextWithTwoFacesReachesThePeerWithTheTagsAndReturnInAnEmptyCom
   ASSERT_EQ(pane->array().size(), 1u);
   VQBaseChatCell* cell = pane->tableView()->viewAtRow(0);
   ASSERT_TRUE(waitFor([&] { return cell->readImageName() == "send"; }));
+  // Sent with the button while the keyboard was elsewhere: it comes back to the composer.
+  pane->textView()->insertPlainText(QStringLiteral("again"));
+  pane->tableView()->setFocus(Qt::TabFocusReason);
+  pane->bottomView()->sendBtn()->click();
+  ASSERT_TRUE(waitFor([&] { return bodiesAtBob().size() == 2; }));
+  EXPECT_TRUE(pane->textView()->hasFocus());
 }
 
-TEST_F(PaneLive, DroppedFilesReachThePeerAsTheServersAddressesInDropOrder) {
+TEST_F(PaneLive, DroppedFilesReachThePeerAsTheServersAddressesEachAsItsUploadIsAnswered) {
   open();
   drop({QUrl::fromLocalFile(file("one.pdf", QByteArray(300000, '1'))),
         QUrl::fromLocalFile(file("two.png", QByteArray(10, '2'))),
@@ -160,12 +168,16 @@ TEST_F(PaneLive, DroppedFilesReachThePeerAsTheServersAddressesInDropOrder) {
   ASSERT_TRUE(waitFor([&] { return bodiesAtBob().size() == 3; }));
   EXPECT_EQ(api.requestCount("upload/UploadServlet"), 3);
   for (const auto& r : api.requests("upload/UploadServlet")) EXPECT_TRUE(r.filePart()) << "a multipart upload";
+  // Each goes when its own upload is answered: the big one may come last.
   const auto bodies = bodiesAtBob();
   const QStringList names = {"one.pdf", "two.png", "three.txt"};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_TRUE(bodies[size_t(i)].value("content").toString().startsWith(api.mediaUrl()));
-    EXPECT_EQ(bodies[size_t(i)].value("fileName").toString(), names[i]) << "no local path leaves the client";
-    EXPECT_EQ(bodies[size_t(i)].value("stanzaId").toString(), pane->array()[size_t(i)]->messageId());
+    const auto body = std::find_if(bodies.begin(), bodies.end(), [&](const auto& b) {
+      return b.value("stanzaId").toString() == pane->array()[size_t(i)]->messageId();
+    });
+    ASSERT_NE(body, bodies.end()) << names[i].toStdString();
+    EXPECT_TRUE(body->value("content").toString().startsWith(api.mediaUrl()));
+    EXPECT_EQ(body->value("fileName").toString(), names[i]) << "no local path leaves the client";
   }
 }
 

@@ -61,6 +61,35 @@ TEST_F(Pane, OpeningLaysTheRowsOutOnceStandingAtTheEnd) {
   EXPECT_EQ(pane->tableView()->rowFills() - before, inView.size()) << "each row in view filled once, no other";
 }
 
+TEST_F(Pane, OpeningALongConversationAfterOneScrolledToItsEndShowsItsNewestMessagesEachOnce) {
+  seed(30);
+  const qint64 carol = 100003;
+  for (int i = 0; i < 400; ++i) {
+    auto m = message(VQMessageType::kText, false, false, false, QStringLiteral("carol %1").arg(i));
+    m->setFromUserId(QString::number(carol));
+    m->setTimeSend(1700000000.0 + i * 60);
+    m->setIsRead(true);
+    ASSERT_TRUE(m->insert());
+  }
+  open(person(kBob, "Bob"));
+  QScrollBar* bar = pane->tableView()->verticalScrollBar();
+  ASSERT_EQ(bar->value(), bar->maximum()) << "A stands at its end";
+  open(person(carol, "Carol"));
+  for (const bool afterGuard : {false, true}) {
+    SCOPED_TRACE(afterGuard ? "after the paging guard" : "at once");
+    if (afterGuard) scheduler.advance(VQTimers::kHistoryPagingGuardMs);
+    const QStringList shown = contents();
+    ASSERT_FALSE(shown.isEmpty());
+    QStringList once = shown;
+    EXPECT_EQ(once.removeDuplicates(), 0) << "each message once";
+    EXPECT_EQ(shown.last(), "carol 399");
+    const QList<int> inView = pane->tableView()->rowsInView();
+    ASSERT_FALSE(inView.isEmpty());
+    EXPECT_EQ(inView.last(), int(shown.size()) - 1) << "the last row shown is the newest";
+    EXPECT_EQ(bar->value(), bar->maximum());
+  }
+}
+
 TEST_F(Pane, TwoPullsWithinTwoSecondsLoadOnePageAndTheReadRowStaysInPlace) {
   seed(60);
   open(person(kBob, "Bob"));
@@ -365,6 +394,9 @@ TEST_F(Pane, AConversationWithEveryRowKindLooksRight) {
   add(104, true, QString(), [](VQMessageObject& m) { m.setTimeLen(12); });
   add(113, false, QStringLiteral("已取消视频通话"));
   add(9, false, QStringLiteral("http://127.0.0.1:1/f"), [](VQMessageObject& m) { m.setFileName("/home/bob/路线图.pdf"); });
+  add(9, true, QStringLiteral("http://127.0.0.1:1/g"), [](VQMessageObject& m) {
+    m.setFileName("/home/me/2024年第三季度项目进度汇报_最终版_修订稿_v3_请勿外传_Quarterly_Report.pdf");
+  });
   add(8, true, QStringLiteral("Alice"), [&](VQMessageObject& m) { m.setObjectId(QString::number(kBob)); });
   add(6, false, QStringLiteral("http://127.0.0.1:1/v.mp4"));
   add(1, true, QStringLiteral("好的，明天见 [heart]"), [](VQMessageObject& m) { m.setIsSend(VQSendState::kFailed); });
@@ -374,7 +406,7 @@ TEST_F(Pane, AConversationWithEveryRowKindLooksRight) {
   QTest::qWait(200);
   const QString path = save(pane->grab().toImage(), QStringLiteral("pane-every-kind.png"));
   EXPECT_TRUE(QFileInfo::exists(path));
-  EXPECT_EQ(pane->array().size(), 12u);
+  EXPECT_EQ(pane->array().size(), 13u);
 }
 
 TEST_F(Pane, RowHeightsAreReadAgainOnlyWhenTheWidthMovesByMoreThan20Points) {

@@ -1,4 +1,5 @@
 // Every row kind: geometry and height, send marks, clicks, pictures, voice, file and card.
+#include <QTextDocument>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
@@ -299,6 +300,36 @@ TEST_F(Rows, ALoneFaceGivesABubbleJustWideEnoughForItAndPeerTextIsPlain) {
   EXPECT_EQ(call->avLabel()->textFormat(), Qt::PlainText);
   auto* notice = static_cast<VQRemindCell*>(show(message(10, false, false, false, markup)));
   EXPECT_EQ(notice->messageRemind()->textFormat(), Qt::PlainText);
+}
+
+TEST_F(Rows, ALongFileNameFitsItsLabelEndedByAnEllipsisAndTheTooltipHoldsTheWholeNameAsPlainText) {
+  const QString longName = QStringLiteral("<b>季度<\\b>总结_") + QString(60, QLatin1Char('W')) + QStringLiteral("_final_final.pdf");
+  const struct {
+    QString name;
+    bool cut;
+  } cases[] = {{QStringLiteral("short.pdf"), false}, {QStringLiteral("季度总结 2024.pdf"), false}, {longName, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    auto f = message(9, false);
+    f->setFileName(QStringLiteral("/home/bob/") + c.name);
+    auto* file = static_cast<VQFileCell*>(show(f));
+    QLabel* label = file->fileNameLabel();
+    const QFontMetrics fm(label->font());
+    const QStringList lines = label->text().split(QLatin1Char('\n'));
+    EXPECT_LE(lines.size() * fm.lineSpacing(), label->height()) << "every line inside the label";
+    for (const QString& line : lines) EXPECT_LE(fm.horizontalAdvance(line), label->width()) << line.toStdString();
+    EXPECT_EQ(label->text().endsWith(QChar(0x2026)), c.cut);
+    EXPECT_EQ(QString(label->text()).remove(QLatin1Char('\n')) == c.name, !c.cut) << "a name that fits is whole";
+    EXPECT_EQ(label->accessibleName(), c.name);
+    const QString tip = file->bubbleBg()->toolTip();
+    if (c.cut) {
+      QTextDocument shown;
+      shown.setHtml(tip);
+      EXPECT_EQ(shown.toPlainText(), c.name) << "the whole name, its markup shown as written";
+    } else {
+      EXPECT_TRUE(tip.isEmpty());
+    }
+  }
 }
 
 TEST_F(Rows, FileAndCardRowsShowTheNameAndTheirCaption) {

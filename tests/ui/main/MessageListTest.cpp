@@ -213,6 +213,21 @@ TEST_F(MessageListTest, MyShownMessageBecomesTheLastLineOfItsRowOnly) {
   VQNotificationCenter::defaultCenter().post(VQNote::kMessageListRefreshLastContent);  // nothing
 }
 
+TEST_F(MessageListTest, MyUploadingAttachmentShowsItsKindNeverItsUploadKey) {
+  storeRow({kBobId, QStringLiteral("你好"), 0});
+  load();
+  const QString key = QStringLiteral("0123456789abcdef0123456789abcdef");
+  for (int type : {VQMessageType::kImage, VQMessageType::kFile, VQMessageType::kVoice, VQMessageType::kVideo}) {
+    SCOPED_TRACE(type);
+    const QString received = text(kBobId, key, false, type)->getLastContent();
+    ASSERT_FALSE(received.contains(key));
+    post(VQNote::kMessageListRefreshLastContent, text(kBobId, key, true, type));
+    EXPECT_EQ(cell(kBobId)->lastContet()->text(), received);
+  }
+  post(VQNote::kMessageListRefreshLastContent, text(kBobId, QStringLiteral("我刚发的"), true));
+  EXPECT_EQ(cell(kBobId)->lastContet()->text(), QStringLiteral("我刚发的")) << "a text after them";
+}
+
 TEST_F(MessageListTest, ChoosingARowPostsOneSelectionAndClearsItsCountChoosingTheNewFriendRowShowsThePanel) {
   storeRow({kBobId, QStringLiteral("你好"), 4});
   VQMainViewController& m = load();
