@@ -1,5 +1,6 @@
 #include "VQChatViewController.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
@@ -357,6 +358,12 @@ bool VQChatViewController::eventFilter(QObject* watched, QEvent* event) {
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
       // Return sends; no line break goes into the composer.
       sendIt();
+      return true;
+    }
+    if ((key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown) && key->modifiers() == Qt::NoModifier &&
+        tableView_) {
+      // The composer has no pages of its own: the transcript above it scrolls, the keyboard stays.
+      QCoreApplication::sendEvent(tableView_, key);
       return true;
     }
   }
