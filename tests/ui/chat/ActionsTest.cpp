@@ -542,7 +542,7 @@ TEST_F(Actions, TheApplicationsMemberPickerOpensOverARoomChat) {
   ASSERT_TRUE(picker);
   EXPECT_TRUE(picker->isVisible());
   EXPECT_TRUE(pane->window()->isAncestorOf(picker));
-  QTest::qWait(100);
+  QCoreApplication::processEvents();  // the layouts the picker asked for; grab() paints
   const QString shots = qEnvironmentVariable("VQ_TEST_SHOTS", QDir::tempPath());
   pane->window()->grab().save(shots + QStringLiteral("/chat-meeting-picker.png"));
   VQScreenFactory::setCurrent(&factory);

@@ -279,9 +279,9 @@ TEST_F(MediaRows, EveryRowKindRendersOwnAndOtherWithAndWithoutTimeHeader) {
       pal.setColor(QPalette::Window, QColor(245, 245, 245));
       cell->setPalette(pal);
     }
-    QTest::qWait(300);
+    // Every picture is decoded and handed on once the cache holds no download.
     ASSERT_TRUE(waitFor([&] { return images->downloadsInFlight() == 0; }));
-    QTest::qWait(50);
+    QCoreApplication::processEvents();  // the layouts the rows asked for
     int total = 0;
     QList<QImage> pictures;
     for (int i = 0; i < int(std::size(kinds)); ++i) {
