@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "VQFriendAlerts.h"
+#include "VQFriendHandshake.h"
 #include "VQServerResult.h"
 #include "VQUserBaseObj.h"
 
@@ -43,10 +44,11 @@ class VQFriendActions : public QObject, public VQServerResult {
   // done with the answer of a request made with receiver(); a failure stops the busy overlay and
   // runs failed (when given). A null request is ignored.
   void expect(const std::shared_ptr<VQConnection>& task, Answer done, std::function<void()> failed = {});
-  // A friend action for target: "friends/attention/add" runs the attention rule, and
-  // "friends/delete" (505), "friends/blacklist/add" (507) and "friends/blacklist/delete" (509)
-  // send their message, each to the user it was asked for. A null request is ignored.
-  void sentFor(const std::shared_ptr<VQConnection>& task, const VQUserBasePtr& target);
+  // The request task asks for action on target: attention runs the attention rule, deleting (505),
+  // blacklisting (507) and leaving the blacklist (509) send their message, each to the user it
+  // was asked for. A null request is ignored.
+  void sentFor(const std::shared_ptr<VQConnection>& task, VQFriendHandshake::FriendAction action,
+               const VQUserBasePtr& target);
   // Sends a friend-protocol message to target and remembers it; returns its id.
   QString sendFriendMessage(const VQUserBasePtr& target, int type, const QString& content = QString());
   // The target of a friend message these actions sent, or null; forgotten once asked.
@@ -60,6 +62,6 @@ class VQFriendActions : public QObject, public VQServerResult {
   void observeOwnTimeouts();
 
  private:
-  void decisionAnswered(const QString& action, const VQUserBasePtr& target, const QJsonObject* dict);
+  void decisionAnswered(VQFriendHandshake::FriendAction action, const VQUserBasePtr& target, const QJsonObject* dict);
   VQFriendTargets sent_;
 };

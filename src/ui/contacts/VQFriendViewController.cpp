@@ -332,13 +332,13 @@ void VQFriendViewController::friendAction(int s, int item, int which) {
   VQServer& server = VQServer::current();
   switch (which) {
     case 0:
-      actions_->sentFor(server.delFriend(user->userId, actions_), user);
+      actions_->sentFor(server.delFriend(user->userId, actions_), VQFriendHandshake::FriendAction::DeleteFriend, user);
       break;
     case 1:
-      actions_->sentFor(server.addBlacklist(user->userId, actions_), user);
+      actions_->sentFor(server.addBlacklist(user->userId, actions_), VQFriendHandshake::FriendAction::AddBlacklist, user);
       break;
     default:
-      actions_->sentFor(server.delBlacklist(user->userId, actions_), user);
+      actions_->sentFor(server.delBlacklist(user->userId, actions_), VQFriendHandshake::FriendAction::RemoveBlacklist, user);
       break;
   }
 }
