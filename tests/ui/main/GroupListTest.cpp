@@ -308,7 +308,7 @@ TEST_F(GroupListTest, TwoLeavesInFlightAtOnceEachEndOnlyTheirOwnGroup) {
     const QString jid = jidOf(id);
     idOfJid.insert(jid, id);
     jids << jid;
-    storeRow({jid, QStringLiteral("你好%1").arg(n), 0, 1700000100 + n, std::nullopt, id});
+    storeRow({jid, QStringLiteral("你好%1").arg(n), 0, 1700000100.0 + n, std::nullopt, id});
   }
   load();
   openGroupsTab();
