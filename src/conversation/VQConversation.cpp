@@ -68,7 +68,7 @@ void VQConversation::observeSession() {
     if (!remind || remind->type() != VQRoomControlMsgType::kDeleteRoom) return;
     VQUserPtr room = VQUserObject::sharedInstance()->getUserById(remind->objectId());
     if (!room) return;
-    room->groupStatus = 2;
+    room->groupStatus = VQGroupStatus::kDissolved;
     roomDissolved(room->roomId);
   });
 }
@@ -203,7 +203,7 @@ void VQConversation::memberAnswered(const VQApiAnswer& answer) {
 
 bool VQConversation::roomDissolved(const QString& roomId) {
   if (!isRoom() || roomId.isEmpty() || !row_ || roomId != row_->roomId) return false;
-  groupStatus_ = 2;
+  groupStatus_ = VQGroupStatus::kDissolved;
   emit peerStateChanged();
   return true;
 }
@@ -213,13 +213,13 @@ bool VQConversation::roomDissolved(const QString& roomId) {
 VQConversation::Refusal VQConversation::sendCheck() const {
   if (VQXMPP::sharedInstance().isLogined() != VQLoginStateOnline) return Refusal::Offline;
   if (isRoom()) {
-    const int status = groupStatus_.value_or(0);
-    if (status == 1) return Refusal::OutOfGroup;
-    if (status == 2) return Refusal::Dissolved;
+    const int status = groupStatus_.value_or(VQGroupStatus::kNormal);
+    if (status == VQGroupStatus::kRemoved) return Refusal::OutOfGroup;
+    if (status == VQGroupStatus::kDissolved) return Refusal::Dissolved;
     return Refusal::None;
   }
   if (isBeenBlack_ >= 1) return Refusal::Blacklisted;
-  if (friendStatus_ != 2) return Refusal::NotFriend;
+  if (friendStatus_ != VQFriendStatus::kFriend) return Refusal::NotFriend;
   return Refusal::None;
 }
 

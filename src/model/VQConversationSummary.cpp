@@ -13,7 +13,9 @@
 
 namespace {
 // The conversations the list shows: a summary, and no relation beyond the listed ones.
-const QString kListed = QStringLiteral("status<=8 AND length(content)>0");
+// Its one value is bound: kListedUpTo.
+const QString kListed = QStringLiteral("status<=? AND length(content)>0");
+constexpr int kListedUpTo = VQFriendStatus::kSystemVisible;
 
 bool isMeetingInvite(int type) { return type == VQMessageType::kVideoMeeting || type == VQMessageType::kAudioMeeting; }
 
@@ -69,11 +71,11 @@ bool VQConversationSummary::clearUnread(const QString& peerId) {
 }
 
 std::vector<VQMsgAndUserPtr> VQConversationSummary::recentChat() {
-  return recentChatRows(QStringLiteral("ORDER BY topTime DESC, timeSend DESC"), {});
+  return recentChatRows(QStringLiteral("ORDER BY topTime DESC, timeSend DESC"), {kListedUpTo});
 }
 
 std::vector<VQMsgAndUserPtr> VQConversationSummary::recentChatPage(int page) {
-  return recentChatRows(QStringLiteral("ORDER BY timeSend DESC LIMIT 20 OFFSET ?*20"), {page});
+  return recentChatRows(QStringLiteral("ORDER BY timeSend DESC LIMIT 20 OFFSET ?*20"), {kListedUpTo, page});
 }
 
 QHash<QString, int> VQConversationSummary::unreadCounts() {
@@ -81,7 +83,7 @@ QHash<QString, int> VQConversationSummary::unreadCounts() {
   const auto rows = VQSql::query(
       VQUserDb::currentDb(),
       QStringLiteral("SELECT userId, newMsgs FROM friend WHERE %1 AND userId<>? AND ifnull(newMsgs,0)<>0").arg(kListed),
-      {VQSystemAccount::kNewFriend});
+      {kListedUpTo, VQSystemAccount::kNewFriend});
   if (rows)
     for (const QVariantMap& row : *rows)
       counts.insert(row.value(QStringLiteral("userId")).toString(), row.value(QStringLiteral("newMsgs")).toInt());
@@ -91,7 +93,7 @@ QHash<QString, int> VQConversationSummary::unreadCounts() {
 int VQConversationSummary::unreadCount(const QString& peerId) {
   if (peerId == VQSystemAccount::kNewFriend) return 0;
   return VQSql::scalar(VQUserDb::currentDb(),
-                       QStringLiteral("SELECT ifnull(newMsgs,0) FROM friend WHERE userId=? AND %1").arg(kListed), {peerId})
+                       QStringLiteral("SELECT ifnull(newMsgs,0) FROM friend WHERE userId=? AND %1").arg(kListed), {peerId, kListedUpTo})
       .toInt();
 }
 

@@ -52,11 +52,13 @@ VQUserList VQUserObject::fetchFriendRows(const QString& where, const QVariantLis
 }
 
 VQUserList VQUserObject::fetchAllFriendsFromLocal() const {
-  return fetchFriendRows(QStringLiteral("(status=8 OR status=2) AND ") + kPersons);
+  return fetchFriendRows(QStringLiteral("(status=? OR status=?) AND ") + kPersons,
+                         {VQFriendStatus::kSystemVisible, VQFriendStatus::kFriend});
 }
 
 VQUserList VQUserObject::fetchAllFriendsOrNotFromLocal() const {
-  return fetchFriendRows(QStringLiteral("(status=-1 OR status=1 OR status=2) AND ") + kPersons);
+  return fetchFriendRows(QStringLiteral("(status=? OR status=? OR status=?) AND ") + kPersons,
+                         {VQFriendStatus::kBlack, VQFriendStatus::kFollow, VQFriendStatus::kFriend});
 }
 
 VQUserList VQUserObject::fetchAllRoomsFromLocal() const {
@@ -64,21 +66,21 @@ VQUserList VQUserObject::fetchAllRoomsFromLocal() const {
 }
 
 VQUserList VQUserObject::fetchAllUserFromLocal() const {
-  return fetchFriendRows(QStringLiteral("status=2 AND ") + kPersons + QStringLiteral(" AND userId<>?"),
-                         {myUserId()});
+  return fetchFriendRows(QStringLiteral("status=? AND ") + kPersons + QStringLiteral(" AND userId<>?"),
+                         {VQFriendStatus::kFriend, myUserId()});
 }
 
-VQUserList VQUserObject::fetchAllBlackFromLocal() const { return fetchFriendRows(QStringLiteral("status<0")); }
+VQUserList VQUserObject::fetchAllBlackFromLocal() const { return fetchFriendRows(QStringLiteral("status<?"), {VQFriendStatus::kNone}); }
 
 VQUserList VQUserObject::fetchFriendsFromLocalWhereLike(const QString& text) const {
-  return fetchFriendRows(QStringLiteral("(status=8 OR status=2) AND ") + kPersons +
+  return fetchFriendRows(QStringLiteral("(status=? OR status=?) AND ") + kPersons +
                              QStringLiteral(" AND userNickname LIKE ? ESCAPE '\\'"),
-                         {VQSql::likeContaining(text)});
+                         {VQFriendStatus::kSystemVisible, VQFriendStatus::kFriend, VQSql::likeContaining(text)});
 }
 
 VQUserList VQUserObject::fetchBlackFromLocalWhereLike(const QString& text) const {
-  return fetchFriendRows(QStringLiteral("status<0 AND userNickname LIKE ? ESCAPE '\\'"),
-                         {VQSql::likeContaining(text)});
+  return fetchFriendRows(QStringLiteral("status<? AND userNickname LIKE ? ESCAPE '\\'"),
+                         {VQFriendStatus::kNone, VQSql::likeContaining(text)});
 }
 
 VQUserList VQUserObject::fetchAllCompanyFromLocal() const {
@@ -86,7 +88,8 @@ VQUserList VQUserObject::fetchAllCompanyFromLocal() const {
 }
 
 VQUserList VQUserObject::fetchAllPayFromLocal() const {
-  return fetchFriendRows(QStringLiteral("status=1 AND ") + kPersons + QStringLiteral(" AND userId<>?"), {myUserId()});
+  return fetchFriendRows(QStringLiteral("status=? AND ") + kPersons + QStringLiteral(" AND userId<>?"),
+                         {VQFriendStatus::kFollow, myUserId()});
 }
 
 VQUserPtr VQUserObject::getUserById(const QString& id) const {

@@ -36,9 +36,6 @@ inline const QString kRoomMemberUpdate = QStringLiteral("room/member/update");
 inline const QString kRoomMemberDelete = QStringLiteral("room/member/delete");
 inline const QString kRoomMemberGet = QStringLiteral("room/member/get");
 
-// Messages kept by the server.
-inline const QString kTigaseDeleteMsg = QStringLiteral("tigase/deleteMsg");
-
 // The two paths of the upload server.
 inline const QString kUploadServlet = QStringLiteral("upload/UploadServlet");
 inline const QString kUploadAvatarServlet = QStringLiteral("upload/UploadAvatarServlet");

@@ -1,5 +1,4 @@
 #include "VQXMPP.h"
-#include "VQApiPaths.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -386,11 +385,7 @@ void VQXMPP::addSomeBody(const QString& userId) {
 
 QString VQXMPP::applicationDocumentsDirectory() { return VQPaths::documents(); }
 
-void VQXMPP::didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray*) {
-  if (task && task->action() == VQApiPaths::kTigaseDeleteMsg) {
-    qInfo("tigase/deleteMsg succeeded");
-    return;
-  }
+void VQXMPP::didServerResultSucces(VQConnection*, const QJsonObject* dict, const QJsonArray*) {
   if (dict && !dict->isEmpty()) VQUserObject::userFromDictionary(dict->toVariantMap())->insert();
 }
 

@@ -171,8 +171,8 @@ class VQXMPP : public QObject, public VQMessageSender, public VQSessionControl, 
   void fetchUser(const QString& userId) {}
   void inviteGroup() {}
   static QString applicationDocumentsDirectory();
-  // No request names the session as its receiver: "tigase/deleteMsg" is logged, and a user in the
-  // answer's data is stored as a contact row.
+  // No request names the session as its receiver, so no answer arrives here; a user in an
+  // answer's data would be stored as a contact row.
   void didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray* array) override;
 
  private:

@@ -119,7 +119,7 @@ TEST_F(IKImageViewerTest, ClosingKeepsTheInstanceAndAnItemPastTheListShowsNothin
   wc.setItems({{QStringLiteral("x"), QUrl(QStringLiteral("file:///etc/passwd")), QString()}});
   wc.selectItemAtIndex(0);
   wc.showWindow();
-  QTest::qWait(20);
+  QCoreApplication::processEvents();  // the refused load answers through the event queue
   EXPECT_EQ(wc.imageSize(), QSize(500, 500));
   wc.onPreviewClick();
   EXPECT_TRUE(opener.opened.empty());

@@ -343,7 +343,7 @@ TEST_F(QuickLookTest, AConversationsThreeImagesOpenAtTheClickedOne) {
   EXPECT_TRUE(wc->previewNext()->isEnabled());
   const QByteArray shots = qgetenv("VQ_SCREENSHOT_DIR");
   if (!shots.isEmpty()) {
-    QTest::qWait(50);
+    QCoreApplication::processEvents();  // the layouts the window asked for; grab() paints
     wc->window()->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/quicklook.png"));
   }
 }

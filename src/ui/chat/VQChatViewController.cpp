@@ -412,7 +412,12 @@ bool VQChatViewController::eventFilter(QObject* watched, QEvent* event) {
       sendIt();
       return true;
     }
-
+    if ((key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown) && key->modifiers() == Qt::NoModifier &&
+        tableView_) {
+      // The composer has no pages of its own: the transcript above it scrolls, the keyboard stays.
+      QCoreApplication::sendEvent(tableView_, key);
+      return true;
+    }
   }
   return VQBaseViewController::eventFilter(watched, event);
 }

@@ -1,5 +1,4 @@
 #include "VQFriendActions.h"
-#include "VQApiPaths.h"
 
 #include "VQConnection.h"
 #include "VQConstant.h"
@@ -33,9 +32,9 @@ void VQFriendActions::expect(const std::shared_ptr<VQConnection>& task, Answer d
   }, VQConnection::FailureAlert::Shown, VQConnection::NetworkAlert::Shown);
 }
 
-void VQFriendActions::sentFor(const std::shared_ptr<VQConnection>& task, const VQUserBasePtr& target) {
+void VQFriendActions::sentFor(const std::shared_ptr<VQConnection>& task, VQFriendHandshake::FriendAction action,
+                              const VQUserBasePtr& target) {
   if (!task) return;
-  const QString action = task->action();
   expect(task, [this, action, target](const QJsonObject* dict, const QJsonArray*) { decisionAnswered(action, target, dict); });
 }
 
@@ -69,10 +68,10 @@ void VQFriendActions::runAddFriendDecision(const std::shared_ptr<VQUserObject>& 
       VQContactsHost::alertKey(QStringLiteral("TO_BLACKLIST"));
       break;
     case Decision::RemoveFromBlacklist:
-      sentFor(VQServer::current().delBlacklist(target->userId, this), target);
+      sentFor(VQServer::current().delBlacklist(target->userId, this), VQFriendHandshake::FriendAction::RemoveBlacklist, target);
       break;
     case Decision::AddAttention:
-      sentFor(VQServer::current().addAttention(target->userId, this), target);
+      sentFor(VQServer::current().addAttention(target->userId, this), VQFriendHandshake::FriendAction::AddAttention, target);
       break;
     case Decision::OpenChat: {
       VQFriendHandshake::storeFriendNarrowly(*target);
@@ -88,8 +87,9 @@ void VQFriendActions::runAddFriendDecision(const std::shared_ptr<VQUserObject>& 
   }
 }
 
-void VQFriendActions::decisionAnswered(const QString& action, const VQUserBasePtr& target, const QJsonObject* dict) {
-  if (action == VQApiPaths::kFriendsAttentionAdd) {
+void VQFriendActions::decisionAnswered(VQFriendHandshake::FriendAction action, const VQUserBasePtr& target,
+                                       const QJsonObject* dict) {
+  if (action == VQFriendHandshake::FriendAction::AddAttention) {
     const bool befriended = VQFriendHandshake::attentionMessage(VQFriendHandshake::answerType(dict)) == T::kAddFriend;
     if (befriended)
       doMakeFriend(target);

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "VQFriendAlerts.h"
+#include "VQFriendHandshake.h"
 #include "VQServerResult.h"
 #include "VQUserBaseObj.h"
 
@@ -43,15 +44,17 @@ class VQFriendActions : public QObject, public VQServerResult {
   std::function<void(const VQUserBasePtr& target, bool befriended)> onAttentionAnswered;
   // One of the answers that send their message ("friends/delete", "friends/blacklist/add",
   // "friends/blacklist/delete") arrived for target and messageId went out.
-  std::function<void(const QString& action, const VQUserBasePtr& target, const QString& messageId)> onMessageAnswered;
+  std::function<void(VQFriendHandshake::FriendAction action, const VQUserBasePtr& target, const QString& messageId)>
+      onMessageAnswered;
 
   // done with the answer of a request made with receiver(); a failure stops the busy overlay and
   // runs failed (when given). A null request is ignored.
   void expect(const std::shared_ptr<VQConnection>& task, Answer done, std::function<void()> failed = {});
-  // A friend action for target: "friends/attention/add" runs the attention rule, and
-  // "friends/delete" (505), "friends/blacklist/add" (507) and "friends/blacklist/delete" (509)
-  // send their message, each to the user it was asked for. A null request is ignored.
-  void sentFor(const std::shared_ptr<VQConnection>& task, const VQUserBasePtr& target);
+  // The request task asks for action on target: attention runs the attention rule, deleting (505),
+  // blacklisting (507) and leaving the blacklist (509) send their message, each to the user it
+  // was asked for. A null request is ignored.
+  void sentFor(const std::shared_ptr<VQConnection>& task, VQFriendHandshake::FriendAction action,
+               const VQUserBasePtr& target);
   // Sends a friend-protocol message to target and remembers it; returns its id.
   QString sendFriendMessage(const VQUserBasePtr& target, int type, const QString& content = QString());
   // The greeting (500) to target, with the localised greeting text; returns its id.
@@ -70,6 +73,6 @@ class VQFriendActions : public QObject, public VQServerResult {
   void observeOwnTimeouts();
 
  private:
-  void decisionAnswered(const QString& action, const VQUserBasePtr& target, const QJsonObject* dict);
+  void decisionAnswered(VQFriendHandshake::FriendAction action, const VQUserBasePtr& target, const QJsonObject* dict);
   VQFriendTargets sent_;
 };

@@ -1,5 +1,4 @@
 #include "VQFriendHandshake.h"
-#include "VQApiPaths.h"
 
 #include <QDateTime>
 
@@ -41,10 +40,13 @@ int passMessage(int type, int rowStatus) {
   return answerMakesFriends(type) || rowStatus == S::kFriend ? T::kPass : 0;
 }
 
-int messageAfterAnswer(const QString& action) {
-  if (action == VQApiPaths::kFriendsDelete) return T::kDeleteFriend;
-  if (action == VQApiPaths::kFriendsBlacklistAdd) return T::kAddBlacklist;
-  if (action == VQApiPaths::kFriendsBlacklistDelete) return T::kRemoveBlacklist;
+int messageAfterAnswer(FriendAction action) {
+  switch (action) {
+    case FriendAction::DeleteFriend: return T::kDeleteFriend;
+    case FriendAction::AddBlacklist: return T::kAddBlacklist;
+    case FriendAction::RemoveBlacklist: return T::kRemoveBlacklist;
+    case FriendAction::AddAttention: return 0;
+  }
   return 0;
 }
 

@@ -40,10 +40,16 @@ int attentionMessage(int answerType);
 // The pass rule (verification list), per answer and per request row: 501 when the answer makes
 // friends or the row already holds friendship; 0 (send nothing) otherwise.
 int passMessage(int answerType, int rowStatus);
+// A friend action a screen asks the server for; its request carries it to its answer.
+enum class FriendAction {
+  DeleteFriend,     // "friends/delete"
+  AddBlacklist,     // "friends/blacklist/add"
+  RemoveBlacklist,  // "friends/blacklist/delete"
+  AddAttention,     // "friends/attention/add": its answer runs the attention rule
+};
 // The friend-protocol message that follows a successful friend action of the contacts list and
-// the other screens: "friends/delete" 505, "friends/blacklist/add" 507, "friends/blacklist/delete"
-// 509; 0 for any other action.
-int messageAfterAnswer(const QString& action);
+// the other screens: deleting 505, blacklisting 507, leaving the blacklist 509; 0 for attention.
+int messageAfterAnswer(FriendAction action);
 
 // The one alert a delivered friend-protocol message of the signed-in user gives (null: none).
 // The 508 alert is left out when the signed-in user is the special account.

@@ -110,7 +110,8 @@ void VQFriendInfoViewController::sendBtnAction() {
     VQNotificationCenter::defaultCenter().post(VQNote::kFriendSendMessageBtnActionNotification, userObj_);
     return;
   }
-  actions_->sentFor(VQServer::current().delBlacklist(user->userId, actions_), user);
+  actions_->sentFor(VQServer::current().delBlacklist(user->userId, actions_), VQFriendHandshake::FriendAction::RemoveBlacklist,
+                    user);
 }
 
 void VQFriendInfoViewController::newReceipt(const std::shared_ptr<VQMessageObject>& message) {

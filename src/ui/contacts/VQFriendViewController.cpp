@@ -214,8 +214,9 @@ void VQFriendViewController::viewDidLoad() {
   // The service has ended the friendship: the contact goes at once, even while the other is
   // offline and the receipt of the message telling them is far off. The receipt then finds the
   // contact gone and its alert shown.
-  actions_->onMessageAnswered = [this](const QString& action, const VQUserBasePtr& target, const QString& messageId) {
-    if (action != VQApiPaths::kFriendsDelete) return;
+  actions_->onMessageAnswered = [this](VQFriendHandshake::FriendAction action, const VQUserBasePtr& target,
+                                       const QString& messageId) {
+    if (action != VQFriendHandshake::FriendAction::DeleteFriend) return;
     target->status = VQFriendStatus::kNone;
     VQUserObject::deleteUserAndMsg(target->userId);
     VQMessageObject sent;
@@ -348,13 +349,13 @@ void VQFriendViewController::friendAction(int s, int item, int which) {
   VQServer& server = VQServer::current();
   switch (which) {
     case 0:
-      actions_->sentFor(server.delFriend(user->userId, actions_), user);
+      actions_->sentFor(server.delFriend(user->userId, actions_), VQFriendHandshake::FriendAction::DeleteFriend, user);
       break;
     case 1:
-      actions_->sentFor(server.addBlacklist(user->userId, actions_), user);
+      actions_->sentFor(server.addBlacklist(user->userId, actions_), VQFriendHandshake::FriendAction::AddBlacklist, user);
       break;
     default:
-      actions_->sentFor(server.delBlacklist(user->userId, actions_), user);
+      actions_->sentFor(server.delBlacklist(user->userId, actions_), VQFriendHandshake::FriendAction::RemoveBlacklist, user);
       break;
   }
 }

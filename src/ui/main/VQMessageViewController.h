@@ -27,6 +27,7 @@
 #include <QString>
 
 #include <memory>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -72,7 +73,7 @@ class VQMessageViewController : public VQBaseViewController,
   int msgTotal() const { return list_->unreadTotal(); }
   bool isRight() const { return isRight_; }
   int groupPage() const { return groupPage_; }
-  bool isPageInFlight() const { return pendingPage_.task.lock() != nullptr; }
+  bool isPageInFlight() const { return pageTask_.lock() != nullptr; }
   const VQMsgAndUserPtr& userObj() const { return userObj_; }
   void setUserObj(const VQMsgAndUserPtr& row) { userObj_ = row; }
   VQBaseViewController* friendVC() const { return friendVC_; }
@@ -134,26 +135,11 @@ class VQMessageViewController : public VQBaseViewController,
   void xmppRoomDidJoin(QXmppMucRoom* room) override;
   void xmppRoomDidLeave(QXmppMucRoom* room) override;
   void xmppRoomDidDestroy(QXmppMucRoom* room) override;
-  // VQServerResult
-  void didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray* array) override;
-  int didServerResultFailed(VQConnection* task, const QJsonObject* dict) override;
-  int didServerConnectError(VQConnection* task, const VQConnection::Error& error) override;
 
  protected:
   void viewDidLoad() override;
 
  private:
-  // What a request in flight was asked for.
-  enum class Intent { Page, OpenSettings, LeaveOrDissolve, Dissolve, Leave, Profile };
-  struct Pending {
-    std::weak_ptr<VQConnection> task;
-    Intent intent = Intent::Page;
-    VQMsgAndUserPtr row;
-    std::shared_ptr<roomData> room;
-    bool isRight = false;  // pages: the sub-list that asked
-    int page = 0;          // pages: the page asked for
-  };
-
   // VQRowTableDataSource
   int numberOfRows() const override { return list_->count(); }
   QString keyForRow(int row) const override;
@@ -173,20 +159,20 @@ class VQMessageViewController : public VQBaseViewController,
   // groups
   void selectSubList(bool right);
   void requestPage(int page);
-  void pageAnswered(const Pending& pending, const QJsonArray* array);
+  void pageAnswered(bool isRight, int page, const QJsonArray* array);
   void askForMoreWhileShort();
   bool contentShorterThanView() const;
-  void roomGetAnswered(const Pending& pending, const QJsonObject& data);
-  void onDelRoom(const Pending& pending);
-  void onQuitRoom(const Pending& pending);
-  void leaveAnswered(const Pending& pending, bool dissolved);
+  // What "room/get" was asked for: the settings of the row's group, or leaving it.
+  enum class RoomIntent { OpenSettings, LeaveOrDissolve };
+  void roomGetAnswered(RoomIntent intent, const VQMsgAndUserPtr& row, const QJsonObject& data);
+  void leaveAnswered(const VQMsgAndUserPtr& row, const std::shared_ptr<roomData>& room, bool dissolved);
+  // The request's answer goes to done alone; a failure stops the busy overlay after its alert.
+  void expect(const std::shared_ptr<VQConnection>& task, std::function<void(const QJsonObject*)> done);
   // "我的群组" in the groups tab; elsewhere the conversations, so that list never stays empty.
   void showMyGroupsOrReload();
   void showAllGroupsOrReload();
   void joinAndChat(const VQMsgAndUserPtr& row);
   void leaveOrDissolve(const VQMsgAndUserPtr& row);
-  void keep(const std::shared_ptr<VQConnection>& task, Pending pending);
-  std::optional<Pending> take(VQConnection* task);
   void replaceOverlay(QPointer<VQBaseViewController>& holder, VQBaseViewController* overlay);
 
   // receipts and notices
@@ -204,9 +190,9 @@ class VQMessageViewController : public VQBaseViewController,
   int reloadCount_ = 0;
   bool quietSelection_ = false;
 
-  Pending pendingPage_;
+  // The page in flight; a newer request replaces it and the older answer is dropped.
+  std::weak_ptr<VQConnection> pageTask_;
   int nextPage_ = 0;  // the page the next "load more" asks for: one past the last answered
-  std::vector<Pending> pending_;
   // Rooms joined through "加入群组并聊天", each with the row whose chat opens once it is joined.
   std::vector<std::pair<VQRoomPtr, VQMsgAndUserPtr>> joining_;
 

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "VQApiPaths.h"
 #include "VQAlertService.h"
 #include "VQConstant.h"
 #include "VQFriendObject.h"
@@ -27,16 +26,6 @@
 
 
 namespace {
-const QString kRoomList = VQApiPaths::kRoomList;
-const QString kRoomListHis = VQApiPaths::kRoomListHis;
-const QString kRoomGet = VQApiPaths::kRoomGet;
-const QString kUserGet = VQApiPaths::kUserGet;
-const QString kRoomDelete = VQApiPaths::kRoomDelete;
-const QString kRoomMemberDelete = VQApiPaths::kRoomMemberDelete;
-const QString kBlacklistDelete = VQApiPaths::kFriendsBlacklistDelete;
-const QString kBlacklistAdd = VQApiPaths::kFriendsBlacklistAdd;
-const QString kFriendsDelete = VQApiPaths::kFriendsDelete;
-
 VQRoomPool* pool() { return VQXMPP::sharedInstance().roomPool(); }
 
 void alert(const QString& text) { VQAlertService::current().showAlert(text); }
@@ -63,30 +52,10 @@ VQMsgAndUserPtr groupRow(const QJsonObject& room, const QString& me) {
 
 // ---- requests and their intents ----
 
-void VQMessageViewController::keep(const std::shared_ptr<VQConnection>& task, Pending pending) {
-  if (!task) return;
-  pending.task = task;
-  if (pending.intent == Intent::Page)
-    pendingPage_ = std::move(pending);
-  else
-    pending_.push_back(std::move(pending));
-}
-
-std::optional<VQMessageViewController::Pending> VQMessageViewController::take(VQConnection* task) {
-  if (!task) return std::nullopt;
-  if (pendingPage_.task.lock().get() == task) {
-    Pending found = pendingPage_;
-    pendingPage_ = Pending();
-    return found;
-  }
-  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
-    if (it->task.lock().get() == task) {
-      Pending found = *it;
-      pending_.erase(it);
-      return found;
-    }
-  }
-  return std::nullopt;
+// Each request carries what it was made for (the row, the room, the page) in its continuation.
+void VQMessageViewController::expect(const std::shared_ptr<VQConnection>& task,
+                                     std::function<void(const QJsonObject*)> done) {
+  VQConnection::expect(task, std::move(done), [this] { wait()->stop(); });
 }
 
 // ---- the tab and its sub-lists ----
@@ -117,7 +86,7 @@ void VQMessageViewController::selectSubList(bool right) {
 void VQMessageViewController::getGroupData() {
   if (groupPage_ == 0) {
     nextPage_ = 0;
-    pendingPage_ = Pending();
+    pageTask_.reset();
     list_->clear();
   }
   requestPage(qMax(0, groupPage_));
@@ -126,12 +95,19 @@ void VQMessageViewController::getGroupData() {
 void VQMessageViewController::requestPage(int page) {
   VQServer& server = VQServer::current();
   // A new request replaces the one in flight: the answer of the old one is not used.
-  Pending pending;
-  pending.intent = Intent::Page;
-  pending.isRight = isRight_;
-  pending.page = page;
-  pendingPage_ = Pending();
-  keep(isRight_ ? server.listRoom(page, this) : server.listHisRoom(page, kMyGroupsPageSize, this), pending);
+  const bool isRight = isRight_;
+  const std::shared_ptr<VQConnection> task =
+      isRight ? server.listRoom(page, this) : server.listHisRoom(page, kMyGroupsPageSize, this);
+  pageTask_ = task;
+  if (!task) return;
+  task->then([this, isRight, page](const VQApiAnswer& a) {
+    if (pageTask_.lock().get() != a.request) return;
+    pageTask_.reset();
+    if (a.succeeded())
+      pageAnswered(isRight, page, a.array);
+    else
+      wait()->stop();
+  }, VQConnection::FailureAlert::Shown, VQConnection::NetworkAlert::Shown);
 }
 
 bool VQMessageViewController::contentShorterThanView() const {
@@ -153,14 +129,14 @@ void VQMessageViewController::askForMoreWhileShort() {
   if (contentShorterThanView()) prepareForNewDisplay();
 }
 
-void VQMessageViewController::pageAnswered(const Pending& pending, const QJsonArray* array) {
-  if (showType() != VQShowTypeGroup || pending.isRight != isRight_) return;
+void VQMessageViewController::pageAnswered(bool isRight, int pageAsked, const QJsonArray* array) {
+  if (showType() != VQShowTypeGroup || isRight != isRight_) return;
   std::vector<VQMsgAndUserPtr> page;
   const QString me = myUserId();
   const QJsonArray rooms = array ? *array : QJsonArray();
   for (const QJsonValue& value : rooms) {
     VQMsgAndUserPtr row = groupRow(value.toObject(), me);
-    if (!pending.isRight) {
+    if (!isRight) {
       // My groups are kept: a stored room only takes the new name.
       if (row->user->haveTheUser())
         row->user->updateUserNickname();
@@ -169,12 +145,12 @@ void VQMessageViewController::pageAnswered(const Pending& pending, const QJsonAr
     }
     page.push_back(std::move(row));
   }
-  nextPage_ = pending.page + 1;
-  if (pending.isRight)
-    groupPage_ = rooms.size() < VQServer::kPageSize ? -1 : pending.page;
+  nextPage_ = pageAsked + 1;
+  if (isRight)
+    groupPage_ = rooms.size() < VQServer::kPageSize ? -1 : pageAsked;
   else
     groupPage_ = -1;  // one page holds all of my groups
-  if (pending.page == 0)
+  if (pageAsked == 0)
     list_->setRows(std::move(page));
   else
     list_->append(std::move(page));
@@ -214,8 +190,6 @@ void VQMessageViewController::messageCell(VQMessageCell* cell, qint64 index) {
   if (id == VQSystemAccount::kNewFriend || id == VQSystemAccount::kSystem) return;
   userObj_ = row;
   VQServer& server = VQServer::current();
-  Pending pending;
-  pending.row = row;
   if (!row->user->roomId.isNull()) {
     const int status = row->user->groupStatus.value_or(VQGroupStatus::kNormal);
     if (status == VQGroupStatus::kRemoved) {
@@ -227,13 +201,22 @@ void VQMessageViewController::messageCell(VQMessageCell* cell, qint64 index) {
       return;
     }
     wait()->start();
-    pending.intent = Intent::OpenSettings;
-    keep(server.getRoom(row->user->roomId, this), pending);
+    expect(server.getRoom(row->user->roomId, this), [this, row](const QJsonObject* dict) {
+      if (dict) roomGetAnswered(RoomIntent::OpenSettings, row, *dict);
+      wait()->stop();
+    });
     return;
   }
   wait()->start();
-  pending.intent = Intent::Profile;
-  keep(server.getUser(id, this), pending);
+  expect(server.getUser(id, this), [this](const QJsonObject* dict) {
+    if (!dict) return;
+    auto user = std::make_shared<VQUserObject>();
+    user->getDataFromDict(*dict);
+    VQUserInfoScreen* overlay = VQScreenFactory::current().makeUserInfoViewController(nullptr);
+    replaceOverlay(userInfoVC_, overlay);
+    overlay->setUser(user);
+    wait()->stop();
+  });
 }
 
 // ---- join, leave, dissolve ----
@@ -263,21 +246,21 @@ void VQMessageViewController::joinAndChat(const VQMsgAndUserPtr& row) {
 void VQMessageViewController::leaveOrDissolve(const VQMsgAndUserPtr& row) {
   if (VQRoomPool* rooms = pool()) chatRoom_ = rooms->getRoom(row->user->userId);
   // Even a room that is not joined here is left on the server.
-  Pending pending;
-  pending.intent = Intent::LeaveOrDissolve;
-  pending.row = row;
-  keep(VQServer::current().getRoom(row->user->roomId, this), pending);
+  expect(VQServer::current().getRoom(row->user->roomId, this), [this, row](const QJsonObject* dict) {
+    if (dict) roomGetAnswered(RoomIntent::LeaveOrDissolve, row, *dict);
+    wait()->stop();
+  });
   VQNotificationCenter::defaultCenter().post(VQNote::kIsHideChatVC, row->user->userId);
 }
 
-void VQMessageViewController::roomGetAnswered(const Pending& pending, const QJsonObject& data) {
+void VQMessageViewController::roomGetAnswered(RoomIntent intent, const VQMsgAndUserPtr& row, const QJsonObject& data) {
   auto room = std::make_shared<roomData>();
   room->getDataFromDict(data);
-  const QString jid = pending.row->user->userId;
-  if (pending.intent == Intent::OpenSettings) {
+  const QString jid = row->user->userId;
+  if (intent == RoomIntent::OpenSettings) {
     VQMyGroupInfoScreen* overlay = VQScreenFactory::current().makeMyGroupInfoVC(nullptr);
     replaceOverlay(myGroupInfoVC_, overlay);
-    overlay->setUserObj(pending.row);
+    overlay->setUserObj(row);
     // Looked up only: opening the settings joins nothing.
     VQRoomPtr chat = pool() ? pool()->getRoom(jid) : nullptr;
     overlay->setChatRoom(chat.get());
@@ -292,19 +275,17 @@ void VQMessageViewController::roomGetAnswered(const Pending& pending, const QJso
     return;
   }
   room_ = room;
-  Pending next = pending;
-  next.room = room;
   if (room->userId == me.toLongLong()) {
-    next.intent = Intent::Dissolve;
-    keep(server.delRoom(room->roomId, this), next);
+    expect(server.delRoom(room->roomId, this), [this, row, room](const QJsonObject*) { leaveAnswered(row, room, true); });
   } else {
-    next.intent = Intent::Leave;
-    keep(server.delRoomMember(room->roomId, me.toLongLong(), this), next);
+    expect(server.delRoomMember(room->roomId, me.toLongLong(), this),
+           [this, row, room](const QJsonObject*) { leaveAnswered(row, room, false); });
   }
 }
 
-void VQMessageViewController::leaveAnswered(const Pending& pending, bool dissolved) {
-  const QString jid = pending.row->user->userId;
+void VQMessageViewController::leaveAnswered(const VQMsgAndUserPtr& row, const std::shared_ptr<roomData>& room,
+                                            bool dissolved) {
+  const QString jid = row->user->userId;
   // Only now that the server agreed does the conversation go.
   VQUserObject::deleteUserAndMsg(jid);
   VQRoomPool* rooms = pool();
@@ -324,9 +305,9 @@ void VQMessageViewController::leaveAnswered(const Pending& pending, bool dissolv
     }
   } else {
     const QString me = myUserId();
-    if (const memberPtr mine = pending.room->getMember(me)) {
+    if (const memberPtr mine = room->getMember(me)) {
       mine->remove();
-      auto& members = pending.room->members;
+      auto& members = room->members;
       members.erase(std::remove(members.begin(), members.end(), mine), members.end());
     }
     if (rooms) rooms->delRoom(jid);  // leaves it when joined
@@ -357,7 +338,8 @@ void VQMessageViewController::xmppRoomDidJoin(QXmppMucRoom* joined) {
   else
     contact->insertRoom();
   VQServer& server = VQServer::current();
-  if (server.myself()) server.addRoomMember(group.roomId, server.myself()->userId, server.myself()->userNickname, this);
+  if (server.myself())
+    expect(server.addRoomMember(group.roomId, server.myself()->userId, server.myself()->userNickname, this), {});
   room->setDelegate(nullptr);
   VQNotificationCenter::defaultCenter().post(VQNote::kFriendSendMessageBtnActionNotification, row);
 }
@@ -373,59 +355,4 @@ void VQMessageViewController::xmppRoomDidDestroy(QXmppMucRoom*) {
     if (VQRoomPool* rooms = pool()) rooms->delRoom(chatRoom_->roomJid());
   }
   showMyGroupsOrReload();
-}
-
-// ---- answers ----
-
-void VQMessageViewController::didServerResultSucces(VQConnection* task, const QJsonObject* dict, const QJsonArray* array) {
-  if (!task) return;
-  const QString& action = task->action();
-  // Friend actions made elsewhere for the row last acted on: the friend-protocol message follows.
-  const std::pair<const QString*, int> friendActions[] = {
-      {&kBlacklistDelete, VQAddFriendMsgType::kRemoveBlacklist},
-      {&kBlacklistAdd, VQAddFriendMsgType::kAddBlacklist},
-      {&kFriendsDelete, VQAddFriendMsgType::kDeleteFriend}};
-  for (const auto& [path, type] : friendActions)
-    if (action == *path && userObj_ && userObj_->user) userObj_->user->doSendMsg(type, QString());
-
-  const std::optional<Pending> pending = take(task);
-  if (!pending) return;
-  switch (pending->intent) {
-    case Intent::Page:
-      if (action == kRoomList || action == kRoomListHis) pageAnswered(*pending, array);
-      break;
-    case Intent::Profile: {
-      if (action != kUserGet || !dict) break;
-      auto user = std::make_shared<VQUserObject>();
-      user->getDataFromDict(*dict);
-      VQUserInfoScreen* overlay = VQScreenFactory::current().makeUserInfoViewController(nullptr);
-      replaceOverlay(userInfoVC_, overlay);
-      overlay->setUser(user);
-      wait()->stop();
-      break;
-    }
-    case Intent::OpenSettings:
-    case Intent::LeaveOrDissolve:
-      if (action == kRoomGet && dict) roomGetAnswered(*pending, *dict);
-      wait()->stop();
-      break;
-    case Intent::Dissolve:
-      if (action == kRoomDelete) leaveAnswered(*pending, true);
-      break;
-    case Intent::Leave:
-      if (action == kRoomMemberDelete) leaveAnswered(*pending, false);
-      break;
-  }
-}
-
-int VQMessageViewController::didServerResultFailed(VQConnection* task, const QJsonObject*) {
-  take(task);
-  wait()->stop();
-  return 1;
-}
-
-int VQMessageViewController::didServerConnectError(VQConnection* task, const VQConnection::Error&) {
-  take(task);
-  wait()->stop();
-  return 1;
 }

@@ -88,6 +88,10 @@ TEST_F(ChatFixture, EveryControlOfEveryScreenHasANameAPersonWouldSay) {
   ASSERT_TRUE(chat);
   ASSERT_EQ(chat->array().size(), 3u);
   QCoreApplication::processEvents();
+  // The walk below covers only what is shown: the pane and its composer must be.
+  ASSERT_TRUE(chat->isVisible());
+  ASSERT_TRUE(chat->textView()->isVisible());
+  ASSERT_TRUE(window->contentView()->isAncestorOf(chat->textView()));
 
   bad << unnamedControls(window->contentView(), QStringLiteral("conversations"));
   click(main->friendBtn());

@@ -11,6 +11,7 @@
 #include "FakeApiServer.h"
 #include "LiveSignIn.h"
 #include "RecordingDoubles.h"
+#include "RequestsInFlight.h"
 #include "SessionTestBase.h"
 #include "VQAVPlayerWindowController.h"
 #include "VQAppScreenFactory.h"
@@ -160,7 +161,7 @@ class Actions : public SessionTestBase {
     select(room);
     ASSERT_TRUE(api.waitForRequests("room/member/get", before + 1));
     ASSERT_TRUE(waitFor([&] { return api.requests("room/member/get").back().status != 0; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitFor([] { return requestsInFlight(QStringLiteral("room/member/get")) == 0; }));
   }
   static std::vector<QJsonObject> bodies(const XmppPeer& p) {
     std::vector<QJsonObject> out;
@@ -548,7 +549,7 @@ TEST_F(Actions, TheApplicationsMemberPickerOpensOverARoomChat) {
   ASSERT_TRUE(picker);
   EXPECT_TRUE(picker->isVisible());
   EXPECT_TRUE(pane->window()->isAncestorOf(picker));
-  QTest::qWait(100);
+  QCoreApplication::processEvents();  // the layouts the picker asked for; grab() paints
   const QString shots = qEnvironmentVariable("VQ_TEST_SHOTS", QDir::tempPath());
   pane->window()->grab().save(shots + QStringLiteral("/chat-meeting-picker.png"));
   VQScreenFactory::setCurrent(&factory);

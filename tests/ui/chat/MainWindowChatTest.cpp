@@ -38,7 +38,7 @@ TEST_F(ChatFixture, TheMainWindowShowsTheRealChatPaneAndItOpensTheChosenConversa
   EXPECT_EQ(chat->array().size(), 4u);
   EXPECT_EQ(chat->geometry(), main->chatView()->rect());
   ASSERT_TRUE(waitFor([&] { return chat->userName()->text().contains('('); }));
-  QTest::qWait(300);
+  QCoreApplication::processEvents();  // the layouts the pane asked for; grab() paints
   const QString path = save(window->grab().toImage(), QStringLiteral("main-window-chat.png"));
   EXPECT_TRUE(QFileInfo::exists(path));
   // The contacts tab drops the pane (deleted once control is back in the event loop): nothing is

@@ -79,7 +79,7 @@ TEST_F(MediaRows, ImagesComeOnlyFromWebAddressesOrTheOwnAttachmentFolder) {
     auto m = message(2, c.own, false, false, c.content);
     m->setFileName(c.fileName);
     auto* cell = static_cast<VQImageCell*>(show(m));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitFor([&] { return images->downloadsInFlight() == 0; }));
     if (c.shown.isValid())
       EXPECT_EQ(centre(cell->contentImage()->image()), c.shown);
     else
@@ -166,8 +166,8 @@ TEST_F(MediaRows, ALateDownloadDoesNotLandOnARowReusedForAnotherMessage) {
   second->setFileName(attachment("b.png", png(Qt::green)));
   VQChatRows::fill(cell, host.get(), 1, second);
   api.releaseHeld();
+  // The cache's count holds a download until its picture is decoded and handed on.
   ASSERT_TRUE(waitFor([&] { return images->downloadsInFlight() == 0; }));
-  QTest::qWait(50);
   EXPECT_EQ(centre(cell->contentImage()->image()), QColor(Qt::green));
 }
 
@@ -220,7 +220,7 @@ TEST_F(MediaRows, VoiceBubblesGrowWithTheClipAndPlayingSendsOneNoticeAndEndsWith
   ASSERT_TRUE(waitFor([&] { return spy.count() == 1; }));
   EXPECT_EQ(spy.objects<VQVoiceCell*>(VQNote::kCellVoiceStartNotifaction).front(), cell);
   click(player);
-  QTest::qWait(20);
+  QCoreApplication::processEvents();  // what the click posted has run
   EXPECT_EQ(sender.readNotices(), 1) << "opening it again sends nothing";
 
   // An own clip plays its local file while it is there, else its address.
@@ -279,9 +279,9 @@ TEST_F(MediaRows, EveryRowKindRendersOwnAndOtherWithAndWithoutTimeHeader) {
       pal.setColor(QPalette::Window, QColor(245, 245, 245));
       cell->setPalette(pal);
     }
-    QTest::qWait(300);
+    // Every picture is decoded and handed on once the cache holds no download.
     ASSERT_TRUE(waitFor([&] { return images->downloadsInFlight() == 0; }));
-    QTest::qWait(50);
+    QCoreApplication::processEvents();  // the layouts the rows asked for
     int total = 0;
     QList<QImage> pictures;
     for (int i = 0; i < int(std::size(kinds)); ++i) {

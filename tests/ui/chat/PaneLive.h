@@ -14,6 +14,7 @@
 #include "LiveSignIn.h"
 #include "NotificationSpy.h"
 #include "RecordingDoubles.h"
+#include "RequestsInFlight.h"
 #include "SessionTestBase.h"
 #include "VQBaseChatCell.h"
 #include "VQChatTranscript.h"

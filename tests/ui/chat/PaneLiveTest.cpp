@@ -16,7 +16,7 @@ TEST_F(PaneLive, APeersTextAppearsOnceWhenShownAndIsCountedWhenNot) {
   ASSERT_TRUE(current_chat_userId().isNull());
   bobSends(VQMessageType::kText, QStringLiteral("are you there?"));
   ASSERT_TRUE(waitFor([&] { return VQUserObject::sharedInstance()->getUserById(kPeer)->msgsNew.value_or(0) == 1; }));
-  QTest::qWait(100);
+  ASSERT_TRUE(roundTrip(*bob));
   EXPECT_EQ(readNoticesAtBob(), 1) << "the placeholder shows no row, so nothing is read";
 }
 
@@ -42,7 +42,7 @@ TEST_F(PaneLive, AMessageThePeerNeverAcknowledgesFailsAndResendsOnTheFailedIcon)
   VQBaseChatCell* cell = rowOf(m);
   ASSERT_TRUE(cell);
   for (int i = 0; i < 10 && m->isSend() != VQSendState::kFailed; ++i) {
-    QTest::qWait(50);
+    ASSERT_TRUE(roundTrip(*bob));
     scheduler.advance(VQTimers::kResendCheckMs);
   }
   ASSERT_EQ(m->isSend(), VQSendState::kFailed);
@@ -79,7 +79,7 @@ TEST_F(PaneLive, ReadNoticesGoOutOnceEach) {
   open();
   pane->tableView()->reloadData();
   pane->resize(760, 700);
-  QTest::qWait(300);
+  ASSERT_TRUE(roundTrip(*bob));
   EXPECT_EQ(readNoticesAtBob(), 3);
 }
 
@@ -117,7 +117,7 @@ TEST_F(PaneLive, TheSendChecksRefuseWithOneAlertEachAndSendNothing) {
       VQNotificationCenter::defaultCenter().post(VQNote::kMessageCellActionNotification,
                                                  VQSelectionPayload::make(VQMsgAndUserObject::unionWithMessage(nullptr, room), false));
       ASSERT_TRUE(api.waitForRequests("room/member/get", before + 1));
-      QTest::qWait(50);
+      ASSERT_TRUE(waitFor([] { return requestsInFlight(QStringLiteral("room/member/get")) == 0; }));
     } else {
       openAndWait();
     }
@@ -132,7 +132,7 @@ TEST_F(PaneLive, TheSendChecksRefuseWithOneAlertEachAndSendNothing) {
       EXPECT_EQ(alertsSeen.alerts[0].text, c.alert);
     EXPECT_EQ(pane->array().size(), rows) << "nothing is stored";
   }
-  QTest::qWait(100);
+  ASSERT_TRUE(roundTrip(*bob));
   EXPECT_TRUE(bodiesAtBob().empty());
 }
 
@@ -196,7 +196,7 @@ TEST_F(PaneLive, AnUploadAnsweredWithStatusZeroFailsAndAClickSendsTheSameMessage
   ASSERT_TRUE(waitFor([&] { return bodiesAtBob().size() == 1; }));
   EXPECT_EQ(bodiesAtBob()[0].value("stanzaId").toString(), m->messageId());
   ASSERT_TRUE(waitFor([&] { return cell->readImageName() == "send"; }));
-  QTest::qWait(200);
+  ASSERT_TRUE(roundTrip(*bob));
   EXPECT_EQ(bodiesAtBob().size(), 1u);
   EXPECT_EQ(pane->array().size(), 1u);
 }
@@ -260,7 +260,7 @@ TEST_F(PaneLive, TwoPickedCardsGoOutInPickerOrderAndACancelledPickerSendsNothing
   EXPECT_EQ(bodies[0].value("objectId").toString(), "10003");
   EXPECT_EQ(bodies[1].value("content").toString(), "Me");
   ASSERT_EQ(pane->array().size(), 2u);
-  QTest::qWait(100);
+  ASSERT_TRUE(roundTrip(*bob));
   EXPECT_EQ(bodiesAtBob().size(), 2u) << "the cancelled picker sent nothing";
   VQScreenFactory::setCurrent(nullptr);
 }

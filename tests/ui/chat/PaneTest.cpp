@@ -403,7 +403,7 @@ TEST_F(Pane, AConversationWithEveryRowKindLooksRight) {
   pane->resize(560, 2400);
   open(person(kBob, "Bob"));
   pane->tableView()->verticalScrollBar()->setValue(0);
-  QTest::qWait(200);
+  QCoreApplication::processEvents();  // the layouts the rows asked for; grab() paints
   const QString path = save(pane->grab().toImage(), QStringLiteral("pane-every-kind.png"));
   EXPECT_TRUE(QFileInfo::exists(path));
   EXPECT_EQ(pane->array().size(), 13u);

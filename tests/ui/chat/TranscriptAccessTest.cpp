@@ -2,6 +2,7 @@
 // by its sender and text, scrolled with Page Up/Down.
 #include <QAccessible>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QtTest/QTest>
 
 #include "PaneFixture.h"
@@ -33,6 +34,16 @@ TEST_F(Pane, TheTranscriptIsAListOfMessagesNamedBySenderAndTextAndPagesWithTheKe
   EXPECT_EQ(bar->value(), end - bar->pageStep());
   QTest::keyClick(t, Qt::Key_PageDown);
   EXPECT_EQ(bar->value(), end);
+  // From the composer too, and the keyboard stays there; other keys still type.
+  QTextEdit* composer = pane->textView();
+  composer->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(composer, Qt::Key_PageUp);
+  EXPECT_EQ(bar->value(), end - bar->pageStep());
+  QTest::keyClick(composer, Qt::Key_PageDown);
+  EXPECT_EQ(bar->value(), end);
+  QTest::keyClick(composer, Qt::Key_A);
+  EXPECT_EQ(composer->toPlainText(), QStringLiteral("a"));
+  composer->clear();
   // Older messages put above: the items speak of the rows as they are now.
   scrollToTop();
   ASSERT_EQ(pane->array().size(), 30u);

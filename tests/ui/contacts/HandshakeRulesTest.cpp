@@ -58,11 +58,10 @@ TEST(HandshakeRulesTest, PassRuleDecidesPerAnswerAndRow) {
 }
 
 TEST(HandshakeRulesTest, FriendActionsAnswerWithTheirMessage) {
-  EXPECT_EQ(messageAfterAnswer(QStringLiteral("friends/delete")), 505);
-  EXPECT_EQ(messageAfterAnswer(QStringLiteral("friends/blacklist/add")), 507);
-  EXPECT_EQ(messageAfterAnswer(QStringLiteral("friends/blacklist/delete")), 509);
-  EXPECT_EQ(messageAfterAnswer(QStringLiteral("friends/attention/add")), 0);
-  EXPECT_EQ(messageAfterAnswer(QStringLiteral("user/get")), 0);
+  EXPECT_EQ(messageAfterAnswer(FriendAction::DeleteFriend), 505);
+  EXPECT_EQ(messageAfterAnswer(FriendAction::AddBlacklist), 507);
+  EXPECT_EQ(messageAfterAnswer(FriendAction::RemoveBlacklist), 509);
+  EXPECT_EQ(messageAfterAnswer(FriendAction::AddAttention), 0);
 }
 
 TEST(HandshakeRulesTest, OneAlertPerDeliveredType) {

@@ -299,6 +299,44 @@ TEST_F(GroupListTest, ASettingsClickOnOneGroupThenLeavingAnotherLeavesOnlyTheOth
   EXPECT_EQ(api.requestCount("room/delete"), 0);
   EXPECT_EQ(api.model().room(a)->members.size(), 2);
 }
+TEST_F(GroupListTest, TwoLeavesInFlightAtOnceEachEndOnlyTheirOwnGroup) {
+  // Both steps of each leave are held, so every answer comes after the other group was chosen.
+  QStringList jids;
+  QMap<QString, QString> idOfJid;
+  for (int n = 1; n <= 3; ++n) {
+    const QString id = addRoom(n, kBob, {kMe});
+    const QString jid = jidOf(id);
+    idOfJid.insert(jid, id);
+    jids << jid;
+    storeRow({jid, QStringLiteral("你好%1").arg(n), 0, 1700000100.0 + n, std::nullopt, id});
+  }
+  load();
+  openGroupsTab();
+  api.clearRequests();
+  api.script("room/get", FakeApiScript::modelAfter(-1));
+  api.script("room/member/delete", FakeApiScript::modelAfter(-1));
+  chooseMenu(jids[0]);
+  ASSERT_TRUE(api.waitForRequests("room/get"));
+  chooseMenu(jids[1]);
+  ASSERT_TRUE(api.waitForRequests("room/get", 2));
+  api.releaseHeld();
+  ASSERT_TRUE(api.waitForRequests("room/member/delete", 2));
+  EXPECT_TRUE(stored(jids[0]) && stored(jids[1])) << "nothing goes before the server agreed";
+  api.releaseHeld();
+  ASSERT_TRUE(waitFor([&] { return alerts.texts().count(QStringLiteral("退出成功")) == 2; }));
+  QStringList left;
+  for (const FakeApiRequest& r : api.requests("room/member/delete")) left << r.field("roomId");
+  left.sort();
+  QStringList expected{idOfJid.value(jids[0]), idOfJid.value(jids[1])};
+  expected.sort();
+  EXPECT_EQ(left, expected);
+  EXPECT_FALSE(stored(jids[0]));
+  EXPECT_FALSE(stored(jids[1]));
+  ASSERT_TRUE(stored(jids[2]));
+  EXPECT_EQ(stored(jids[2])->content, QStringLiteral("你好3"));
+  EXPECT_EQ(api.model().room(idOfJid.value(jids[2]))->members.size(), 2);
+}
+
 TEST_F(GroupListTest, LeavingAfterTheListReloadedLeavesTheGroupTheMenuWasOpenedOn) {
   QMap<QString, QString> idOfJid;
   for (int n = 1; n <= 3; ++n) {

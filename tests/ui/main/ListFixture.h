@@ -18,7 +18,7 @@
 #include "VQMsgAndUserObject.h"
 #include "VQOverlayHost.h"
 #include "VQRowTable.h"
-#include "VQServer.h"
+#include "RequestsInFlight.h"
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -122,14 +122,7 @@ class ListFixture : public ScreenFixture {
     list().rowMenu()->actions()[0]->trigger();
     list().rowMenu()->hide();
   }
-  // The client's requests of path still waiting for their answer. A request is counted from the
-  // moment it is asked, so 0 right after an action means the action asked for nothing; and 0 once
-  // an answer was let go means the client has handled it.
-  static int inFlight(const QString& path) {
-    int n = 0;
-    for (const auto& task : VQServer::current().arrayConnections()) n += task->action() == path;
-    return n;
-  }
+  static int inFlight(const QString& path) { return requestsInFlight(path); }
   static VQUserPtr stored(const QString& id) { return VQUserObject::sharedInstance()->getUserById(id); }
 
   std::unique_ptr<VQMainViewController> main;
