@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "TimeUtil.h"
-#include "VQApiPaths.h"
 #include "VQContactsHost.h"
 #include "VQFriendActions.h"
 #include "VQFriendHandshake.h"
