@@ -21,6 +21,7 @@
 #include "VQServer.h"
 #include "VQStyle.h"
 #include "VQUserInfoViewController.h"
+#include "VQConfirm.h"
 
 namespace {
 constexpr int kHeaderHeight = 40;
@@ -331,9 +332,13 @@ void VQFriendViewController::friendAction(int s, int item, int which) {
   if (VQFriendHandshake::isSystemAccount(*user)) return;
   VQServer& server = VQServer::current();
   switch (which) {
-    case 0:
-      actions_->sentFor(server.delFriend(user->userId, actions_), user);
+    case 0: {
+      QPointer<VQFriendViewController> self(this);
+      VQConfirm::deleteFriend(user->userNickname, [self, user] {
+        if (self) self->actions_->sentFor(VQServer::current().delFriend(user->userId, self->actions_), user);
+      });
       break;
+    }
     case 1:
       actions_->sentFor(server.addBlacklist(user->userId, actions_), user);
       break;

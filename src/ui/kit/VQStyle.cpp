@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "VQButton.h"
+#include "VQEscapeClose.h"
 
 namespace VQStyle {
 
@@ -51,6 +52,8 @@ QWidget* centredPanel(QWidget* overlay, QSize size) {
   QWidget* p = panel(overlay, QStringLiteral("contentView"));
   p->setFixedSize(size);
   outer->addWidget(p, 0, 0, Qt::AlignCenter);
+  // Esc does what the panel's close (or cancel) button does.
+  VQEscapeClose::installByName(overlay, {QStringLiteral("closeBtn"), QStringLiteral("cancelBtn")});
   return p;
 }
 

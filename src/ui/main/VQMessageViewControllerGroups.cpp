@@ -24,6 +24,7 @@
 #include "VQXMPP.h"
 #include "memberData.h"
 #include "roomData.h"
+#include "VQConfirm.h"
 
 
 namespace {
@@ -294,12 +295,18 @@ void VQMessageViewController::roomGetAnswered(const Pending& pending, const QJso
   room_ = room;
   Pending next = pending;
   next.room = room;
+  QPointer<VQMessageViewController> self(this);
+  const QString name = pending.row->user->userNickname;
   if (room->userId == me.toLongLong()) {
     next.intent = Intent::Dissolve;
-    keep(server.delRoom(room->roomId, this), next);
+    VQConfirm::dissolveGroup(name, [self, next] {
+      if (self) self->keep(VQServer::current().delRoom(next.room->roomId, self), next);
+    });
   } else {
     next.intent = Intent::Leave;
-    keep(server.delRoomMember(room->roomId, me.toLongLong(), this), next);
+    VQConfirm::quitGroup(name, [self, next, meId = me.toLongLong()] {
+      if (self) self->keep(VQServer::current().delRoomMember(next.room->roomId, meId, self), next);
+    });
   }
 }
 
@@ -331,7 +338,7 @@ void VQMessageViewController::leaveAnswered(const Pending& pending, bool dissolv
     }
     if (rooms) rooms->delRoom(jid);  // leaves it when joined
   }
-  alert(QStringLiteral("退出成功"));
+  VQAlertService::current().showInformation(QStringLiteral("退出成功"));
   // Without a joined room no room event follows.
   if (!joined) showMyGroupsOrReload();
 }

@@ -433,6 +433,11 @@ TEST_F(ContactsListTest, BlacklistingFromTheMenuSendsTheMessageToThatContact) {
   l->menuForItem(0, 0)->actions()[1]->trigger();  // the first tile
   const QString first = l->friendArr()[0]->user->userId;
   l->menuForItem(0, 1)->actions()[0]->trigger();  // a second action before the answer
+  // The deletion is asked first, with its own button and a cancel.
+  ASSERT_FALSE(alerts.alerts.empty());
+  EXPECT_EQ(alerts.alerts.back().kind, VQAlertService::Kind::Question);
+  EXPECT_EQ(alerts.alerts.back().buttons, (QStringList{QStringLiteral("删除好友"), QStringLiteral("取消")}));
+  alerts.answerQuestion();
   ASSERT_TRUE(waitFor([&] { return api.heldCount() == 1; }));
   EXPECT_EQ(api.lastRequest("friends/blacklist/add")->field("toUserId"), first);
   api.releaseHeld();

@@ -417,7 +417,16 @@ TEST_F(GroupScreensTest, RemovingAMemberKicksItFromTheRoom) {
   for (QPushButton* b : grid->deleteArr())
     if (b->property("userId").toLongLong() == kOther) badge = b;
   ASSERT_TRUE(badge);
+  // Asked first, with cancel as the way out: a cancel removes nobody.
   badge->click();
+  ASSERT_EQ(alerts.alerts.size(), 1u);
+  EXPECT_EQ(alerts.alerts[0].kind, VQAlertService::Kind::Question);
+  EXPECT_EQ(alerts.alerts[0].buttons, (QStringList{QStringLiteral("移出群组"), QStringLiteral("取消")}));
+  alerts.answerQuestion(1);
+  ASSERT_TRUE(apiRoundTrip());
+  EXPECT_EQ(stack.api().requestCount("room/member/delete"), 0);
+  badge->click();
+  ASSERT_FALSE(alerts.answerQuestion().isNull());
   ASSERT_TRUE(answered("room/member/delete"));
   EXPECT_EQ(stack.api().lastRequest("room/member/delete")->field("userId"), kOtherId);
   ASSERT_TRUE(waitFor([&] {
@@ -427,7 +436,7 @@ TEST_F(GroupScreensTest, RemovingAMemberKicksItFromTheRoom) {
   }));
   ASSERT_TRUE(waitFor([&] { return grid->tiles().size() == 2; }));
   EXPECT_TRUE(s->isVisible());
-  EXPECT_TRUE(alerts.alerts.empty());
+  EXPECT_EQ(alerts.alerts.size(), 2u);  // the two questions only
   EXPECT_TRUE(grid->deleteArr()[0]->isVisible());  // still in removal mode
 }
 
@@ -448,6 +457,8 @@ TEST_F(GroupScreensTest, EachRemovalAnswerRemovesTheMemberItWasFor) {
   ASSERT_TRUE(badgeOf(kOther) && third);
   badgeOf(kOther)->click();
   third->click();
+  alerts.answerQuestion();
+  alerts.answerQuestion();
   ASSERT_TRUE(waitFor([&] { return stack.api().heldCount() == 2; }));
   QStringList asked;
   for (const auto& req : stack.api().requests("room/member/delete")) asked << req.field("userId");
@@ -479,6 +490,7 @@ TEST_F(GroupScreensTest, QuitAfterTheServiceAgreesAndARefusedQuitKeepsTheHistory
 
   stack.api().script("room/member/delete", FakeApiScript::envelope(1040302, QStringLiteral("refused")));
   settings(r, room.get())->quitBtn()->click();
+  EXPECT_EQ(alerts.answerQuestion(), QStringLiteral("确定退出群组“%1”吗？").arg(rowOf(r)->user->userNickname));
   ASSERT_TRUE(answered("room/member/delete"));
   ASSERT_TRUE(apiRoundTrip());
   EXPECT_TRUE(VQUserObject::sharedInstance()->getUserById(r.jid));
@@ -490,6 +502,7 @@ TEST_F(GroupScreensTest, QuitAfterTheServiceAgreesAndARefusedQuitKeepsTheHistory
   NotificationSpy spy({VQNote::kMessageListRefresh, VQNote::kIsHideChatVC});
   VQMyGroupInfoVC* s = settings(r, room.get());
   s->quitBtn()->click();
+  alerts.answerQuestion();
   EXPECT_FALSE(s->isVisible());  // closed at once
   ASSERT_TRUE(waitFor([&] { return alertTextCount(QStringLiteral("退出成功")) == 1; }));
   EXPECT_EQ(stack.api().lastRequest("room/member/delete")->field("userId"), kMeId);
@@ -507,8 +520,18 @@ TEST_F(GroupScreensTest, DissolvingDestroysTheRoom) {
   VQRoomPtr room = joined(r);
   ASSERT_FALSE(roomFeatures(r.jid).isEmpty());
   NotificationSpy spy({VQNote::kMessageListRefresh, VQNote::kIsHideChatVC});
+  // The owner is told the group goes for everyone, and a cancel keeps it.
   settings(r, room.get())->quitBtn()->click();
+  ASSERT_EQ(alerts.alerts.size(), 1u);
+  EXPECT_EQ(alerts.alerts[0].kind, VQAlertService::Kind::Question);
+  EXPECT_EQ(alerts.alerts[0].buttons, (QStringList{QStringLiteral("解散群组"), QStringLiteral("取消")}));
+  alerts.answerQuestion(1);
+  ASSERT_TRUE(apiRoundTrip());
+  EXPECT_EQ(stack.api().requestCount("room/delete"), 0);
+  settings(r, room.get())->quitBtn()->click();
+  alerts.answerQuestion();
   ASSERT_TRUE(waitFor([&] { return alertTextCount(QStringLiteral("退出成功")) == 1; }));
+  EXPECT_EQ(alerts.alerts.back().kind, VQAlertService::Kind::Information);
   EXPECT_EQ(stack.api().requestCount("room/delete"), 1);
   EXPECT_EQ(spy.count(), 2);
   EXPECT_FALSE(VQUserObject::sharedInstance()->getUserById(r.jid));

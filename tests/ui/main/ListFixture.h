@@ -122,6 +122,10 @@ class ListFixture : public ScreenFixture {
     list().rowMenu()->actions()[0]->trigger();
     list().rowMenu()->hide();
   }
+  // Waits for the question a destructive action asks and answers it with button (0: the step).
+  bool answerQuestion(int button = 0) {
+    return waitFor([&] { return !alerts.answerQuestion(button).isNull(); });
+  }
   // The client's requests of path still waiting for their answer. A request is counted from the
   // moment it is asked, so 0 right after an action means the action asked for nothing; and 0 once
   // an answer was let go means the client has handled it.

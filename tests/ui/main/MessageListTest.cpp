@@ -315,6 +315,18 @@ TEST_F(MessageListTest, DeletingAConversationRemovesItsRowAndMessagesThenAsksFor
   NotificationSpy spy({VQNote::kMessageListRefresh, VQNote::kIsHideChatVC});
   menu->actions()[0]->trigger();
   menu->hide();
+  // Asked first, naming the peer; a cancel keeps the conversation.
+  ASSERT_EQ(alerts.alerts.size(), 1u);
+  EXPECT_EQ(alerts.alerts[0].kind, VQAlertService::Kind::Question);
+  EXPECT_EQ(alerts.alerts[0].buttons, (QStringList{QStringLiteral("删除"), QStringLiteral("取消")}));
+  EXPECT_TRUE(alerts.alerts[0].text.contains(stored(kBobId)->userNickname));
+  alerts.answerQuestion(1);
+  EXPECT_TRUE(spy.names().isEmpty());
+  EXPECT_TRUE(keys().contains(kBobId));
+  pressRow(kBobId, Qt::RightButton);
+  list().rowMenu()->actions()[0]->trigger();
+  list().rowMenu()->hide();
+  alerts.answerQuestion();
   EXPECT_EQ(spy.names(), QStringList({VQNote::kMessageListRefresh, VQNote::kIsHideChatVC}));
   EXPECT_EQ(spy.objects<QString>(VQNote::kIsHideChatVC)[0], kBobId);
   EXPECT_FALSE(keys().contains(kBobId));
@@ -350,6 +362,7 @@ TEST_F(MessageListTest, DeletingAfterAMessageMovedAnotherRowToTheTopDeletesTheRo
   NotificationSpy spy({VQNote::kIsHideChatVC});
   menu->actions()[0]->trigger();
   menu->hide();
+  alerts.answerQuestion();
   EXPECT_EQ(spy.objects<QString>(VQNote::kIsHideChatVC), std::vector<QString>({kBobId}));
   EXPECT_EQ(keys(), QStringList({carol}));
   EXPECT_TRUE(VQMessageObject::sharedInstance()->fetchAllMessageListWithUser(kBobId).empty());
