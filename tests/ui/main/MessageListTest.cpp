@@ -476,3 +476,36 @@ TEST_F(MessageListTest, TheAddButtonOpensUserSearchOrGroupCreationByTab) {
   }
 }
 }  // namespace
+
+TEST_F(MessageListTest, TheChosenRowKeepsItsRedFillAndDrawsItsTextsInWhite) {
+  storeRow({kBobId, QStringLiteral("你好"), 0, 1700000400});
+  storeRow({QStringLiteral("100003"), QStringLiteral("早"), 0, 1700000100});
+  load();
+  pressRow(kBobId);
+  ASSERT_EQ(list().tableView()->selectedKey(), kBobId);
+  // What each text of a row shows on screen: no pixel of a text is darker than the red fill or
+  // the white text on it, and the text is there (white pixels).
+  auto textsOnRed = [&](const QString& id) {
+    VQMessageCell* c = cell(id);
+    const QImage shot = c->grab().toImage();
+    for (const char* name : {"name", "lastContet", "time"}) {
+      const QLabel* label = c->findChild<QLabel*>(QString::fromLatin1(name));
+      if (!label || label->text().isEmpty()) return false;
+      bool white = false;
+      const QRect r = label->geometry().intersected(shot.rect());
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+          const QColor p = shot.pixelColor(x * shot.width() / c->width(), y * shot.height() / c->height());
+          if (p.red() < 200) return false;  // grey or dark text on the red
+          if (p.green() > 230 && p.blue() > 230) white = true;
+        }
+      if (!white) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(textsOnRed(kBobId));
+  EXPECT_FALSE(textsOnRed(QStringLiteral("100003")));  // not chosen: its own colours on white
+  pressRow(QStringLiteral("100003"));
+  EXPECT_TRUE(textsOnRed(QStringLiteral("100003")));
+  EXPECT_FALSE(textsOnRed(kBobId));
+}
