@@ -6,6 +6,7 @@
 
 #include "VQButton.h"
 #include "VQEscapeClose.h"
+#include "VQOverlayHost.h"
 
 namespace VQStyle {
 
@@ -57,13 +58,17 @@ QWidget* centredPanel(QWidget* overlay, QSize size) {
   return p;
 }
 
-QWidget* placeholder(QWidget* pane) {
+QWidget* placeholder(QWidget* pane, const QString& hint) {
   auto* empty = new QWidget(pane);
   empty->setObjectName(QStringLiteral("emptyView"));
   empty->setAttribute(Qt::WA_StyledBackground);
   empty->setStyleSheet(QStringLiteral("#emptyView{background:#FFFFFF;}"));
-  empty->setGeometry(pane->rect());
-  empty->raise();
+  auto* centre = new QGridLayout(empty);
+  QLabel* text = label(empty, QStringLiteral("hintLabel"), 14, kHintGrey, hint);
+  text->setAlignment(Qt::AlignCenter);
+  text->setWordWrap(true);
+  centre->addWidget(text, 0, 0, Qt::AlignCenter);
+  VQOverlayHost::cover(pane, empty);
   return empty;
 }
 

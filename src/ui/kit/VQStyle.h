@@ -42,8 +42,10 @@ QWidget* panel(QWidget* parent, const QString& objectName);
 void backdrop(QWidget* overlay);
 // The backdrop and a white panel "contentView" of size, centred on the overlay.
 QWidget* centredPanel(QWidget* overlay, QSize size);
-// The white placeholder "emptyView" that covers a pane until something is chosen.
-QWidget* placeholder(QWidget* pane);
+// The white placeholder "emptyView" that covers a pane (and follows its size) until something is
+// chosen or there is something to show, with a short grey hint in its middle ("hintLabel").
+QWidget* placeholder(QWidget* pane, const QString& hint = QString());
+inline const QColor kHintGrey{0x8F, 0x95, 0x9E};
 // A flat button with a title.
 QPushButton* textButton(QWidget* parent, const QString& objectName, const QString& title);
 // A flat button with an icon only; toolTip names it for the pointer and for screen readers.

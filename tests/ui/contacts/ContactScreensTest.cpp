@@ -2,6 +2,7 @@
 // session's sending replaced by a recorder: what each screen asks the service, which friend
 // message follows, and how it reacts to the receipt.
 
+#include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -595,6 +596,23 @@ class VerificationTest : public ContactScreensTest {
     return VQFriendObject::sharedInstance()->selectUser(id)->status.value_or(0);
   }
 };
+
+TEST_F(VerificationTest, WithoutRequestsThePanelSaysSoAndARequestTakesTheHintAway) {
+  VQNewFriendViewController* l = list();
+  QWidget* empty = l->findChild<QWidget*>(QStringLiteral("emptyView"));
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->isVisible());
+  EXPECT_EQ(empty->geometry(), l->rect());
+  auto* hint = empty->findChild<QLabel*>(QStringLiteral("hintLabel"));
+  ASSERT_TRUE(hint);
+  EXPECT_EQ(hint->text(), VQConstant::L(QStringLiteral("VQEmpty_NoNewFriends")));
+  EXPECT_FALSE(hint->text().isEmpty());
+  request(kBobId, QStringLiteral("小红"), T::kSayHello, false, QStringLiteral("我是小红"));
+  auto note = std::make_shared<VQMessageObject>();
+  VQNotificationCenter::defaultCenter().post(VQNote::xmppNewRequestNotifaction, note);
+  ASSERT_EQ(l->array().size(), 1u);
+  EXPECT_FALSE(empty->isVisible());
+}
 
 TEST_F(VerificationTest, RowsShowTheirButtonsAndStoreTheGreetingStates) {
   request(kBobId, QStringLiteral("小红"), T::kSayHello, false, QStringLiteral("我是小红"));
