@@ -89,6 +89,23 @@ TEST(MemberGridTest, MembersNamesShowAsTypedInLabelsTooltipsAndNames) {
   EXPECT_EQ(grid.deleteArr()[0]->accessibleName(), QStringLiteral("移除 ") + marker);
 }
 
+TEST(MemberGridTest, TheGroupPanesGridIsOneColourAroundItsTilesAndBelowThem) {
+  VQGroupInfoViewController pane;
+  pane.resize(600, 700);
+  pane.view();
+  auto* grid = pane.findChild<VQMemberGrid*>(QStringLiteral("roomMemberContentView"));
+  ASSERT_TRUE(grid);
+  grid->build({{100001, QStringLiteral("甲")}, {100002, QStringLiteral("乙")}}, [](int) { return false; }, true);
+  const QImage shot = grid->grab().toImage();
+  const qreal sx = qreal(shot.width()) / grid->width(), sy = qreal(shot.height()) / grid->height();
+  auto at = [&](int x, int y) { return shot.pixelColor(int(x * sx), int(y * sy)); };
+  const QColor first = at(2, 2);  // beside the first tile, in the tiles' area
+  EXPECT_EQ(first, QColor(245, 246, 248));
+  for (const QPoint p : {QPoint(grid->width() - 3, 2), QPoint(2, grid->height() - 3),
+                         QPoint(grid->width() / 2, grid->height() - 3), QPoint(grid->width() - 3, grid->height() - 3)})
+    EXPECT_EQ(at(p.x(), p.y()), first) << p.x() << "," << p.y();
+}
+
 TEST(MemberGridTest, RemoveBadgeByRoles) {
   const std::nullopt_t none = std::nullopt;
   struct Case {
