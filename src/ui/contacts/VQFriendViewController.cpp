@@ -141,10 +141,10 @@ void VQFriendItem::setUserObj(const VQMsgAndUserPtr& userObj) {
     headImageView_->setImage(VQImages::named(QStringLiteral("groupImage"), QSize(kAvatar, kAvatar)));
   else
     VQServer::current().getHeadImageSmall(user->userId, headImageView_);
-  name_->setText(user->userNickname);
+  VQStyle::setElidedText(name_, user->userNickname);
   setAccessibleName(user->userNickname);
   headImageView_->setAccessibleName(user->userNickname);
-  lastContent_->setText(userObj->message ? userObj->message->getLastContent() : QString());
+  VQStyle::setElidedText(lastContent_, userObj->message ? userObj->message->getLastContent() : QString());
   if (userObj->message && userObj->message->timeSend())
     time_->setText(TimeUtil::getTimeStrStyle1(qint64(*userObj->message->timeSend())));
   else if (user->timeCreate)

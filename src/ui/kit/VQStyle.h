@@ -36,6 +36,12 @@ QFont font(int pixelSize, bool bold = false);
 // A plain-text label in the given size and colour (an invalid colour: the palette's).
 QLabel* label(QWidget* parent, const QString& objectName, int pixelSize, const QColor& color = QColor(),
               const QString& text = QString());
+// Shows text on one line of label, as wide as the label is now and whenever it is resized: what
+// does not fit ends in "…" and then the whole text is the label's tooltip (shown as typed). The
+// label gives way in its layout instead of pushing its neighbours out.
+void setElidedText(QLabel* label, const QString& text);
+// The button is at least as wide as its title and padding on each side.
+void fitToText(QAbstractButton* button, int padding = 12);
 // A white panel with corner radius 3.
 QWidget* panel(QWidget* parent, const QString& objectName);
 // The overlay's own backdrop: black at half alpha, drawn by the overlay.
