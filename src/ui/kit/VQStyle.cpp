@@ -114,7 +114,6 @@ QWidget* placeholder(QWidget* pane, const QString& hint) {
   auto* centre = new QGridLayout(empty);
   QLabel* text = label(empty, QStringLiteral("hintLabel"), 14, kHintGrey, hint);
   text->setAlignment(Qt::AlignCenter);
-  text->setWordWrap(true);
   centre->addWidget(text, 0, 0, Qt::AlignCenter);
   VQOverlayHost::cover(pane, empty);
   return empty;

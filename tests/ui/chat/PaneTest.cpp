@@ -116,6 +116,8 @@ TEST_F(Pane, BeforeAConversationAndInOneWithoutMessagesThePaneShowsAHint) {
   EXPECT_TRUE(hint->isVisible());
   EXPECT_EQ(hint->text(), VQConstant::L(QStringLiteral("VQEmpty_ChooseChat")));
   EXPECT_FALSE(hint->text().isEmpty());
+  EXPECT_GE(hint->width(), hint->fontMetrics().horizontalAdvance(hint->text()));  // one line, whole
+  EXPECT_LT(hint->height(), 2 * hint->fontMetrics().height());
   EXPECT_LE(std::abs(hint->geometry().center().x() - pane->emptyView()->width() / 2), 1);
   EXPECT_LE(std::abs(hint->geometry().center().y() - pane->emptyView()->height() / 2), 1);
   // A conversation without messages says so over its transcript, until the first one comes.

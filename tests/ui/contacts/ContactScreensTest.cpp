@@ -510,6 +510,12 @@ TEST_F(ContactsListTest, InfoPaneTextsAndButtons) {
   auto* pane = new VQFriendInfoViewController;
   show(pane);
   EXPECT_TRUE(pane->emptyView()->isVisible());
+  // Before a contact is chosen the pane says what to do, on one line.
+  auto* hint = pane->emptyView()->findChild<QLabel*>(QStringLiteral("hintLabel"));
+  ASSERT_TRUE(hint);
+  EXPECT_EQ(hint->text(), VQConstant::L(QStringLiteral("VQEmpty_ChooseContact")));
+  EXPECT_GE(hint->width(), hint->fontMetrics().horizontalAdvance(hint->text()));
+  EXPECT_LT(hint->height(), 2 * hint->fontMetrics().height());
   const std::pair<int, QString> sexes[] = {{0, VQConstant::L(QStringLiteral("VQ_Wuman"))},
                                           {1, VQConstant::L(QStringLiteral("VQ_Man"))},
                                           {2, QString()},
