@@ -13,11 +13,13 @@
 #include "VQMediaAddress.h"
 #include "VQMultimedia.h"
 #include "VQVideoPlayback.h"
+#include "VQEscapeClose.h"
 
 VQAVPlayerWindowController::VQAVPlayerWindowController(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("VQAVPlayerWindowController"));
   setAttribute(Qt::WA_DeleteOnClose, false);
   resize(640, 420);
+  VQEscapeClose::install(this, [this] { close(); });
 }
 
 VQAVPlayerWindowController::~VQAVPlayerWindowController() {

@@ -9,6 +9,7 @@
 #include "VQButton.h"
 #include "VQOverlayHost.h"
 #include "VQVoiceRecorder.h"
+#include "VQEscapeClose.h"
 
 namespace {
 constexpr int kContentWidth = 320;
@@ -46,6 +47,8 @@ void VQVoiceRecordViewController::viewDidLoad() {
   closeBtn_->setFlat(true);
   closeBtn_->setGeometry(kContentWidth - 60, 10, 50, 26);
   connect(closeBtn_, &QPushButton::clicked, this, [this] { closeBtnAction(); });
+  // Esc is the close button: a recording in progress is stopped and thrown away.
+  VQEscapeClose::install(this, closeBtn_);
 
   recordBtn_ = new VQButton(kStartTitle, contentView_);
   recordBtn_->setObjectName(QStringLiteral("recordBtn"));

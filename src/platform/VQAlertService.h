@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 class VQAlertService {
  public:
@@ -14,6 +15,16 @@ class VQAlertService {
   virtual void showAlert(const QString& text) = 0;
   // A box with the text and the given buttons (first is the default); done gets the chosen index.
   virtual void showAlert(const QString& text, const QStringList& buttons, std::function<void(int)> done) = 0;
+  // What a box tells: a fault or refusal, a success, or a question before something that cannot
+  // be undone.
+  enum class Kind { Warning, Information, Question };
+  // A success: the text and one "OK" button, shown as information, not as a warning.
+  virtual void showInformation(const QString& text) { showAlert(text); }
+  // A question before a destructive step: the buttons in order, the last one the cancel, which
+  // is the default and what Esc or closing the box chooses; done gets the chosen index.
+  virtual void ask(const QString& text, const QStringList& buttons, std::function<void(int)> done) {
+    showAlert(text, buttons, std::move(done));
+  }
 
   static VQAlertService& current();
   static void setCurrent(VQAlertService* service);  // nullptr restores the logging fallback

@@ -5,6 +5,10 @@
 #include <QPushButton>
 #include <QtTest/QTest>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "MediaFixture.h"
@@ -123,18 +127,29 @@ TEST_F(RecordOverlayTest, AStoppedRecordingIsSentAndConvertsToAmr) {
 }
 
 TEST_F(RecordOverlayTest, ClosingWhileRecordingStopsTheRecorderAndDiscardsTheClip) {
-  press();
-  capture.speak(tonePcm(1600));
-  ASSERT_TRUE(recorder.isRecording());
-  QTest::mouseClick(overlay->closeBtn(), Qt::LeftButton);
-  EXPECT_FALSE(recorder.isRecording());
-  EXPECT_FALSE(capture.running);
-  EXPECT_TRUE(chat.sent.isEmpty());
-  EXPECT_EQ(chat.requests, (std::vector<bool>{true}));  // never told to stop, so nothing is sent
-  EXPECT_EQ(chat.discards, 1);
-  EXPECT_TRUE(QDir(VQFileLayout::userTmpFolder()).entryList(QDir::Files).isEmpty());
-  EXPECT_EQ(VQOverlayHost::hostOf(overlay), nullptr);
-  EXPECT_FALSE(overlay->isVisible());
+  // The close button and Esc (wherever the focus is in the window) close alike.
+  const std::vector<std::pair<const char*, std::function<void()>>> closes = {
+      {"close button", [&] { QTest::mouseClick(overlay->closeBtn(), Qt::LeftButton); }},
+      {"Esc", [&] { QTest::keyClick(&mainView, Qt::Key_Escape); }},
+  };
+  int discards = 0;
+  for (const auto& [how, close] : closes) {
+    SCOPED_TRACE(how);
+    VQOverlayHost::cover(&mainView, overlay->view());
+    chat.requests.clear();
+    press();
+    capture.speak(tonePcm(1600));
+    ASSERT_TRUE(recorder.isRecording());
+    close();
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_FALSE(capture.running);
+    EXPECT_TRUE(chat.sent.isEmpty());
+    EXPECT_EQ(chat.requests, (std::vector<bool>{true}));  // never told to stop, so nothing is sent
+    EXPECT_EQ(chat.discards, ++discards);
+    EXPECT_TRUE(QDir(VQFileLayout::userTmpFolder()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(VQOverlayHost::hostOf(overlay), nullptr);
+    EXPECT_FALSE(overlay->isVisible());
+  }
 }
 
 TEST_F(RecordOverlayTest, ClosingWhenIdleDiscardsNothing) {

@@ -9,6 +9,7 @@
 #include "VQFaceList.h"
 #include "VQOverlayHost.h"
 #include "VQPageControl.h"
+#include "VQEscapeClose.h"
 
 namespace {
 QPointer<FaceViewController>& currentPanel() {
@@ -59,6 +60,7 @@ void FaceViewController::viewDidLoad() {
   close->setToolTip(close->accessibleName());
   close->setGeometry(kPageWidth - 44, 6, 36, 28);
   connect(close, &QPushButton::clicked, this, &FaceViewController::backBtnAction);
+  VQEscapeClose::install(this, close);
   auto* del = new QPushButton(QStringLiteral("⌫"), bottomView_);
   del->setObjectName(QStringLiteral("deleteBtn"));
   del->setFlat(true);

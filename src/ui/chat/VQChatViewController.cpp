@@ -24,6 +24,7 @@
 #include "VQCoverWatch.h"
 #include "VQChatTranscript.h"
 #include "VQConstant.h"
+#include "VQStyle.h"
 #include "VQCurrentChat.h"
 #include "VQFileLayout.h"
 #include "VQLog.h"
@@ -65,7 +66,9 @@ VQChatViewController::VQChatViewController(QWidget* parent) : VQBaseViewControll
 }
 
 VQChatViewController::~VQChatViewController() {
-  // The widget's own teardown hides it; nothing of this pane may hear that any more.
+  // The widget's own teardown hides it and moves the focus; nothing of this pane may hear that any
+  // more (the connection would only end with the QObject, after this part is gone).
+  disconnect(focusWatch_);
   delete coverWatch_;
   coverWatch_ = nullptr;
   // A pane that goes no longer shows its conversation; the model lives on while its uploads fly.
@@ -121,12 +124,12 @@ void VQChatViewController::viewDidLoad() {
   bottomView_->audioBtn()->setVisible(true);
   bottomView_->videoBtn()->setVisible(true);
 
-  emptyView_ = new QWidget(this);
-  emptyView_->setObjectName(QStringLiteral("emptyView"));
-  emptyView_->setAutoFillBackground(true);
-  QPalette emptyPal = emptyView_->palette();
-  emptyPal.setColor(QPalette::Window, Qt::white);
-  emptyView_->setPalette(emptyPal);
+  noMessagesHint_ = VQStyle::label(this, QStringLiteral("noMessagesHint"), 14, VQStyle::kHintGrey,
+                                   VQConstant::L(QStringLiteral("VQEmpty_NoMessages")));
+  noMessagesHint_->setAlignment(Qt::AlignCenter);
+  noMessagesHint_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  noMessagesHint_->hide();
+  emptyView_ = VQStyle::placeholder(this, VQConstant::L(QStringLiteral("VQEmpty_ChooseChat")));
   for (QWidget* w : {headerView_, static_cast<QWidget*>(tableView_), static_cast<QWidget*>(bottomView_), emptyView_}) w->show();
   emptyView_->raise();
 
@@ -143,7 +146,7 @@ void VQChatViewController::viewDidLoad() {
   connectActions();
   coverWatch_ = new VQCoverWatch(this);
   connect(coverWatch_, &VQCoverWatch::changed, this, &VQChatViewController::updateShown);
-  connect(qApp, &QApplication::focusChanged, this, &VQChatViewController::focusChanged);
+  focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &VQChatViewController::focusChanged);
   layoutPane();
 }
 
@@ -164,6 +167,7 @@ void VQChatViewController::layoutPane() {
   const int composer = composes ? qMin(kComposerHeight, qMax(0, h - kHeaderHeight)) : 0;
   tableView_->setGeometry(0, kHeaderHeight, w, qMax(0, h - kHeaderHeight - composer));
   bottomView_->setGeometry(0, h - composer, w, composer);
+  noMessagesHint_->setGeometry(tableView_->geometry());
   emptyView_->setGeometry(0, 0, w, h);
 }
 
@@ -236,12 +240,20 @@ void VQChatViewController::attach(const std::shared_ptr<VQConversation>& convers
   }
   conversation_ = conversation;
   tableView_->setMessages(&conversation_->messages());
+  updateNoMessagesHint();
   VQConversation* c = conversation_.get();
-  connect(c, &VQConversation::reset, this, [this] { tableView_->reloadDataAtEnd(); });
-  connect(c, &VQConversation::prepended, this, [this](int n) { tableView_->rowsPrepended(n); });
+  connect(c, &VQConversation::reset, this, [this] {
+    tableView_->reloadDataAtEnd();
+    updateNoMessagesHint();
+  });
+  connect(c, &VQConversation::prepended, this, [this](int n) {
+    tableView_->rowsPrepended(n);
+    updateNoMessagesHint();
+  });
   connect(c, &VQConversation::appended, this, [this](int n) {
     tableView_->rowsAppended(n);
     tableView_->scrollToEnd();
+    updateNoMessagesHint();
   });
   connect(c, &VQConversation::changed, this, [this](const QString& id) {
     if (conversation_) tableView_->reloadRow(conversation_->indexOf(id));
@@ -252,6 +264,13 @@ void VQChatViewController::attach(const std::shared_ptr<VQConversation>& convers
     if (!shown || !conversation_) return;
     for (const int row : tableView_->rowsInView()) conversation_->rowDisplayed(array()[size_t(row)]);
   });
+}
+
+void VQChatViewController::updateNoMessagesHint() {
+  const bool none = conversation_ && conversation_->messages().empty();
+  noMessagesHint_->setVisible(none);
+  if (none) noMessagesHint_->raise();
+  if (emptyView_ && emptyView_->isVisible()) emptyView_->raise();
 }
 
 void VQChatViewController::peerStateChanged() {

@@ -63,6 +63,7 @@ class VQChatViewController : public VQBaseViewController,
   WNChatInputView* bottomView() const { return bottomView_; }
   QTextEdit* textView() const;
   QWidget* emptyView() const { return emptyView_; }
+  QLabel* noMessagesHint() const { return noMessagesHint_; }
   QPushButton* audioBtn() const;
   QPushButton* videoBtn() const;
 
@@ -225,7 +226,10 @@ class VQChatViewController : public VQBaseViewController,
   VQChatTranscript* tableView_ = nullptr;
   WNChatInputView* bottomView_ = nullptr;
   QWidget* emptyView_ = nullptr;
+  QLabel* noMessagesHint_ = nullptr;  // over the transcript of a conversation without messages
+  void updateNoMessagesHint();
   VQCoverWatch* coverWatch_ = nullptr;
+  QMetaObject::Connection focusWatch_;  // the composer takes the keyboard back
 
   VQMsgAndUserPtr userObj_;
   std::shared_ptr<VQConversation> conversation_;

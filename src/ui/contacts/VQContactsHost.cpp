@@ -27,6 +27,8 @@ void alertKey(const QString& key) {
 
 void alert(const QString& text) { VQAlertService::current().showAlert(text); }
 
+void inform(const QString& text) { VQAlertService::current().showInformation(text); }
+
 QPushButton* makeCloseButton(QWidget* panel) {
   auto* close = new QPushButton(QStringLiteral("✕"), panel);
   close->setObjectName(QStringLiteral("closeBtn"));

@@ -18,6 +18,8 @@ void close(VQBaseViewController* overlay);
 // The standard alert with the text of a localisation key (or a plain text when it is not a key).
 void alertKey(const QString& key);
 void alert(const QString& text);
+// A success: the information box with text.
+void inform(const QString& text);
 
 // (The overlay look, its backdrop, panels, labels and action buttons, is the kit's VQStyle.)
 // The "✕" of an overlay's panel, in its upper right corner (the panel has its fixed size already).

@@ -59,6 +59,7 @@ void VQCreateGroupViewController::viewDidLoad() {
   invitationBtn_->setAccessibleName(invitationBtn_->text());
   invitationBtn_->setFixedHeight(30);
   VQStyle::actionButton(invitationBtn_, 2);
+  VQStyle::fitToText(invitationBtn_);
   connect(invitationBtn_, &QPushButton::clicked, this, [this] { InvitationBtnAction(); });
   column->addWidget(invitationBtn_, 0, Qt::AlignLeft);
   grid_ = new VQMemberGrid(contentView_);

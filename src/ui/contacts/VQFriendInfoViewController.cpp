@@ -53,7 +53,7 @@ void VQFriendInfoViewController::viewDidLoad() {
   column->addWidget(sendBtn_, 0, Qt::AlignHCenter);
   column->addStretch();
 
-  emptyView_ = VQStyle::placeholder(this);
+  emptyView_ = VQStyle::placeholder(this, VQConstant::L(QStringLiteral("VQEmpty_ChooseContact")));
 
   observe(VQNote::kMessageCellActionNotification, [this](const VQNotification& n) { messageCellActionNotif(n); });
   VQNotificationCenter::defaultCenter().addObserver(actions_, VQNote::xmppReceiptNotifaction,

@@ -22,6 +22,7 @@
 #include "VQServer.h"
 #include "VQStyle.h"
 #include "VQUserInfoViewController.h"
+#include "VQConfirm.h"
 
 namespace {
 constexpr int kHeaderHeight = 40;
@@ -141,10 +142,10 @@ void VQFriendItem::setUserObj(const VQMsgAndUserPtr& userObj) {
     headImageView_->setImage(VQImages::named(QStringLiteral("groupImage"), QSize(kAvatar, kAvatar)));
   else
     VQServer::current().getHeadImageSmall(user->userId, headImageView_);
-  name_->setText(user->userNickname);
+  VQStyle::setElidedText(name_, user->userNickname);
   setAccessibleName(user->userNickname);
   headImageView_->setAccessibleName(user->userNickname);
-  lastContent_->setText(userObj->message ? userObj->message->getLastContent() : QString());
+  VQStyle::setElidedText(lastContent_, userObj->message ? userObj->message->getLastContent() : QString());
   if (userObj->message && userObj->message->timeSend())
     time_->setText(TimeUtil::getTimeStrStyle1(qint64(*userObj->message->timeSend())));
   else if (user->timeCreate)
@@ -347,9 +348,15 @@ void VQFriendViewController::friendAction(int s, int item, int which) {
   if (VQFriendHandshake::isSystemAccount(*user)) return;
   VQServer& server = VQServer::current();
   switch (which) {
-    case 0:
-      actions_->sentFor(server.delFriend(user->userId, actions_), VQFriendHandshake::FriendAction::DeleteFriend, user);
+    case 0: {
+      QPointer<VQFriendViewController> self(this);
+      VQConfirm::deleteFriend(user->userNickname, [self, user] {
+        if (self)
+          self->actions_->sentFor(VQServer::current().delFriend(user->userId, self->actions_),
+                                  VQFriendHandshake::FriendAction::DeleteFriend, user);
+      });
       break;
+    }
     case 1:
       actions_->sentFor(server.addBlacklist(user->userId, actions_), VQFriendHandshake::FriendAction::AddBlacklist, user);
       break;

@@ -5,6 +5,7 @@
 
 #include "VQButton.h"
 #include "VQConnection.h"
+#include "VQConstant.h"
 #include "VQContactsHost.h"
 #include "VQGroupRows.h"
 #include "VQImageView.h"
@@ -62,7 +63,7 @@ void VQGroupInfoViewController::viewDidLoad() {
   column->addWidget(sendBtn_, 0, Qt::AlignHCenter);
   column->addStretch();
 
-  emptyView_ = VQStyle::placeholder(this);
+  emptyView_ = VQStyle::placeholder(this, VQConstant::L(QStringLiteral("VQEmpty_ChooseGroup")));
 
   observe(VQNote::kMessageCellActionNotification, [this](const VQNotification& n) { messageCellActionNotif(n); });
   observe(VQNote::kIsHideChatVC, [this](const VQNotification& n) { isHideChatVCNotif(n); });

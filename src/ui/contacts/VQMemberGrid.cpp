@@ -115,6 +115,8 @@ void VQMemberGrid::build(const std::vector<Entry>& entries, const std::function<
     }
   }
   setWidget(heads);
+  // The scroll area fills what it holds with the window colour: the tiles lie on the grid's own.
+  heads->setAutoFillBackground(false);
   if (scrollToTop) verticalScrollBar()->setValue(0);
 }
 

@@ -20,6 +20,7 @@
 #include "VQStyle.h"
 #include "VQUserDefaults.h"
 #include "VQXMPP.h"
+#include "VQConfirm.h"
 
 namespace {
 const QString kNotInRoom = QStringLiteral("不是群成员，没有权限操作");
@@ -260,6 +261,17 @@ void VQMyGroupInfoVC::onShowDel() {
 
 void VQMyGroupInfoVC::onDelete(qint64 userId) {
   if (!room_) return;
+  QString name;
+  for (const memberPtr& m : room_->members)
+    if (m->userId == userId) name = m->userNickName;
+  QPointer<VQMyGroupInfoVC> self(this);
+  VQConfirm::removeMember(name, [self, userId] {
+    if (self) self->deleteMember(userId);
+  });
+}
+
+void VQMyGroupInfoVC::deleteMember(qint64 userId) {
+  if (!room_) return;
   const auto it = std::find_if(selectUserArr_.begin(), selectUserArr_.end(),
                                [userId](const VQUserPtr& u) { return u->userId.toLongLong() == userId; });
   if (it != selectUserArr_.end()) selectUserArr_.erase(it);
@@ -278,10 +290,17 @@ void VQMyGroupInfoVC::quitBtnAction() {
     chatRoom_->joinRoom(true);
     return;
   }
+  // Asked first: the owner's quit dissolves the group for every member.
+  const QString name = userObj_ && userObj_->user ? userObj_->user->userNickname : QString();
+  QPointer<VQMyGroupInfoVC> self(this);
   if (isCreator())
-    onDelRoom();
+    VQConfirm::dissolveGroup(name, [self] {
+      if (self) self->onDelRoom();
+    });
   else
-    onQuitRoom();
+    VQConfirm::quitGroup(name, [self] {
+      if (self) self->onQuitRoom();
+    });
 }
 
 void VQMyGroupInfoVC::onDelRoom() {
@@ -328,7 +347,7 @@ void VQMyGroupInfoVC::removedFromRoom(qint64 userId) {
 }
 
 void VQMyGroupInfoVC::announceLeft() {
-  VQContactsHost::alert(QStringLiteral("退出成功"));
+  VQContactsHost::inform(QStringLiteral("退出成功"));
   VQNotificationCenter::defaultCenter().post(VQNote::kMessageListRefresh);
   VQNotificationCenter::defaultCenter().post(VQNote::kIsHideChatVC, roomJid());
 }

@@ -63,7 +63,8 @@ class VQMyGroupInfoVC : public VQMyGroupInfoScreen, public VQServerResult, publi
   void onShowAdd();
   void onShowDel();
   void onAfterAddMember(VQUserPickerScreen* picker);
-  void onDelete(qint64 userId);
+  void onDelete(qint64 userId);  // asks first
+  void deleteMember(qint64 userId);
   void quitBtnAction();
   void closeBtnAction();
   void backBtnAction();

@@ -129,7 +129,7 @@ void VQMyInfoViewController::backBtnAction() {
 void VQMyInfoViewController::closeBtnAction() { VQContactsHost::close(this); }
 
 void VQMyInfoViewController::saved() {
-  VQContactsHost::alertKey(QStringLiteral("VQAlert_UpdateOK"));
+  VQContactsHost::inform(VQConstant::L(QStringLiteral("VQAlert_UpdateOK")));
   VQServer::current().setMyNickname(user_->userNickname);
   VQNotificationCenter::defaultCenter().post(VQNote::kUpdateUserNotifaction, static_cast<QObject*>(this));
 }

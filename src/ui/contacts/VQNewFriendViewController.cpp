@@ -139,6 +139,7 @@ void VQNewFriendViewController::viewDidLoad() {
   tableView_->setRowHeight(70);
   tableView_->setFocusPolicy(Qt::NoFocus);
   column->addWidget(tableView_);
+  emptyView_ = VQStyle::placeholder(this, VQConstant::L(QStringLiteral("VQEmpty_NoNewFriends")));
   getServerData();
 
   observe(VQNote::xmppNewRequestNotifaction, [this](const VQNotification& n) {
@@ -153,6 +154,7 @@ void VQNewFriendViewController::viewDidLoad() {
 void VQNewFriendViewController::getServerData() {
   array_ = VQFriendObject::sharedInstance()->fetchAllRequestsFromLocal();
   if (tableView_) tableView_->setDataSource(this);
+  if (emptyView_) emptyView_->setVisible(array_.empty());
 }
 
 QString VQNewFriendViewController::keyForRow(int row) const { return array_.at(size_t(row))->userId; }

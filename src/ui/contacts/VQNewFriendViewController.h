@@ -97,6 +97,7 @@ class VQNewFriendViewController : public VQBaseViewController, public VQRowTable
   void newReceipt(const std::shared_ptr<VQMessageObject>& message);
 
   VQRowTable* tableView_ = nullptr;
+  QWidget* emptyView_ = nullptr;  // the hint while no request waits
   VQFriendList array_;
   VQFriendPtr user_;
   QPointer<VQInputVC> inputVC_;

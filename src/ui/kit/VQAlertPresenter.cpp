@@ -53,7 +53,18 @@ QString VQAlertPresenter::boundedText(const QString& text) {
 void VQAlertPresenter::showAlert(const QString& text) { showAlert(text, {kOk}, nullptr); }
 
 void VQAlertPresenter::showAlert(const QString& text, const QStringList& buttons, std::function<void(int)> done) {
-  queue_.push_back({text, buttons.isEmpty() ? QStringList{kOk} : buttons, std::move(done)});
+  enqueue({text, buttons, std::move(done), Kind::Warning});
+}
+
+void VQAlertPresenter::showInformation(const QString& text) { enqueue({text, {kOk}, nullptr, Kind::Information}); }
+
+void VQAlertPresenter::ask(const QString& text, const QStringList& buttons, std::function<void(int)> done) {
+  enqueue({text, buttons, std::move(done), Kind::Question});
+}
+
+void VQAlertPresenter::enqueue(Alert alert) {
+  if (alert.buttons.isEmpty()) alert.buttons = QStringList{kOk};
+  queue_.push_back(std::move(alert));
   if (!box_) showNext();
 }
 
@@ -65,14 +76,17 @@ void VQAlertPresenter::showNext() {
   QWidget* window = window_ ? window_.data() : QApplication::activeWindow();
   auto* box = new QMessageBox(window);
   box->setObjectName(QStringLiteral("VQAlert"));
-  box->setIcon(QMessageBox::Warning);
+  box->setIcon(alert.kind == Kind::Information ? QMessageBox::Information
+               : alert.kind == Kind::Question  ? QMessageBox::Question
+                                               : QMessageBox::Warning);
   box->setTextFormat(Qt::PlainText);  // texts come from servers and peers
   box->setText(boundedText(alert.text));
   box->setWindowModality(Qt::WindowModal);
   QList<QAbstractButton*> buttons;
   for (int i = 0; i < alert.buttons.size(); ++i)
     buttons << box->addButton(alert.buttons.at(i), i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
-  box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+  // A question defaults to its cancel: a stray Return never destroys anything.
+  box->setDefaultButton(qobject_cast<QPushButton*>(alert.kind == Kind::Question ? buttons.last() : buttons.first()));
   box->setEscapeButton(buttons.last());
   box_ = box;
 

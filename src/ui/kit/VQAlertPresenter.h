@@ -1,5 +1,5 @@
 #pragma once
-// Alerts as window-modal warning boxes on the main window. One box at a time: an alert raised
+// Alerts as window-modal boxes on the main window (warnings, successes and questions). One box at a time: an alert raised
 // while a box is up waits its turn, in order. Nothing blocks: a box is opened and the call returns.
 
 #include <QMessageBox>
@@ -26,6 +26,10 @@ class VQAlertPresenter : public QObject, public VQAlertService {
   void showAlert(const QString& text) override;
   // The buttons in order, the first the default; done gets the index of the button pressed.
   void showAlert(const QString& text, const QStringList& buttons, std::function<void(int)> done) override;
+  // The information icon.
+  void showInformation(const QString& text) override;
+  // The question icon; the last button is the default.
+  void ask(const QString& text, const QStringList& buttons, std::function<void(int)> done) override;
 
   // Alert texts often carry a server's words: what a box shows of one is bounded, so no answer
   // can make a box larger than the screen or stall the window laying it out.
@@ -45,7 +49,9 @@ class VQAlertPresenter : public QObject, public VQAlertService {
     QString text;
     QStringList buttons;
     std::function<void(int)> done;
+    Kind kind = Kind::Warning;
   };
+  void enqueue(Alert alert);
   void showNext();
   void boxClosed(QMessageBox* box);
 

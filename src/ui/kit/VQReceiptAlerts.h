@@ -13,7 +13,7 @@
 #include "VQMessageObject.h"
 
 namespace VQReceiptAlerts {
-// Shows the localised text of key for message m unless it was shown for m already.
+// Shows the localised text of key as information for message m unless it was shown for m already.
 inline void showOnce(const VQMessageObject& m, const QString& key) {
   static QSet<QString> shown;
   static std::deque<QString> order;  // the last receipts, oldest first
@@ -25,6 +25,7 @@ inline void showOnce(const VQMessageObject& m, const QString& key) {
     shown.remove(order.front());
     order.pop_front();
   }
-  VQAlertService::current().showAlert(VQConstant::L(key));
+  // Each of these tells that the step went through.
+  VQAlertService::current().showInformation(VQConstant::L(key));
 }
 }  // namespace VQReceiptAlerts

@@ -1,10 +1,15 @@
 #include "VQStyle.h"
 
+#include <QAbstractButton>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
 #include "VQButton.h"
+#include "VQEscapeClose.h"
+#include "VQOverlayHost.h"
+#include "VQPlainText.h"
 
 namespace VQStyle {
 
@@ -32,6 +37,51 @@ QLabel* label(QWidget* parent, const QString& objectName, int pixelSize, const Q
   return label;
 }
 
+namespace {
+// Keeps a label's text elided to its width.
+class Elider : public QObject {
+ public:
+  explicit Elider(QLabel* label) : QObject(label), label_(label) {
+    setObjectName(QStringLiteral("VQElider"));
+    label->installEventFilter(this);
+  }
+  void setText(const QString& text) {
+    text_ = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    apply();
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange) apply();
+    return false;
+  }
+
+ private:
+  void apply() {
+    const QString shown = label_->fontMetrics().elidedText(text_, Qt::ElideRight, qMax(0, label_->width()));
+    label_->setText(shown);
+    VQPlainText::setToolTip(label_, shown == text_ ? QString() : text_);
+  }
+  QLabel* label_;
+  QString text_;
+};
+}  // namespace
+
+void setElidedText(QLabel* label, const QString& text) {
+  auto* elider = label->findChild<Elider*>(QStringLiteral("VQElider"), Qt::FindDirectChildrenOnly);
+  if (!elider) {
+    elider = new Elider(label);
+    // A label of a fixed width keeps it; one in a layout stops asking for its whole text.
+    if (label->minimumWidth() != label->maximumWidth()) {
+      label->setMinimumWidth(0);
+      label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
+    }
+  }
+  elider->setText(text);
+}
+
+void fitToText(QAbstractButton* button, int padding) {
+  button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 2 * padding);
+}
+
 QWidget* panel(QWidget* parent, const QString& objectName) {
   auto* panel = new QWidget(parent);
   panel->setObjectName(objectName);
@@ -51,16 +101,21 @@ QWidget* centredPanel(QWidget* overlay, QSize size) {
   QWidget* p = panel(overlay, QStringLiteral("contentView"));
   p->setFixedSize(size);
   outer->addWidget(p, 0, 0, Qt::AlignCenter);
+  // Esc does what the panel's close (or cancel) button does.
+  VQEscapeClose::installByName(overlay, {QStringLiteral("closeBtn"), QStringLiteral("cancelBtn")});
   return p;
 }
 
-QWidget* placeholder(QWidget* pane) {
+QWidget* placeholder(QWidget* pane, const QString& hint) {
   auto* empty = new QWidget(pane);
   empty->setObjectName(QStringLiteral("emptyView"));
   empty->setAttribute(Qt::WA_StyledBackground);
   empty->setStyleSheet(QStringLiteral("#emptyView{background:#FFFFFF;}"));
-  empty->setGeometry(pane->rect());
-  empty->raise();
+  auto* centre = new QGridLayout(empty);
+  QLabel* text = label(empty, QStringLiteral("hintLabel"), 14, kHintGrey, hint);
+  text->setAlignment(Qt::AlignCenter);
+  centre->addWidget(text, 0, 0, Qt::AlignCenter);
+  VQOverlayHost::cover(pane, empty);
   return empty;
 }
 

@@ -36,14 +36,22 @@ QFont font(int pixelSize, bool bold = false);
 // A plain-text label in the given size and colour (an invalid colour: the palette's).
 QLabel* label(QWidget* parent, const QString& objectName, int pixelSize, const QColor& color = QColor(),
               const QString& text = QString());
+// Shows text on one line of label, as wide as the label is now and whenever it is resized: what
+// does not fit ends in "…" and then the whole text is the label's tooltip (shown as typed). The
+// label gives way in its layout instead of pushing its neighbours out.
+void setElidedText(QLabel* label, const QString& text);
+// The button is at least as wide as its title and padding on each side.
+void fitToText(QAbstractButton* button, int padding = 12);
 // A white panel with corner radius 3.
 QWidget* panel(QWidget* parent, const QString& objectName);
 // The overlay's own backdrop: black at half alpha, drawn by the overlay.
 void backdrop(QWidget* overlay);
 // The backdrop and a white panel "contentView" of size, centred on the overlay.
 QWidget* centredPanel(QWidget* overlay, QSize size);
-// The white placeholder "emptyView" that covers a pane until something is chosen.
-QWidget* placeholder(QWidget* pane);
+// The white placeholder "emptyView" that covers a pane (and follows its size) until something is
+// chosen or there is something to show, with a short grey hint in its middle ("hintLabel").
+QWidget* placeholder(QWidget* pane, const QString& hint = QString());
+inline const QColor kHintGrey{0x8F, 0x95, 0x9E};
 // A flat button with a title.
 QPushButton* textButton(QWidget* parent, const QString& objectName, const QString& title);
 // A flat button with an icon only; toolTip names it for the pointer and for screen readers.

@@ -8,13 +8,16 @@
 VQTableRowView::VQTableRowView(QWidget* parent) : QWidget(parent) {}
 
 void VQTableRowView::setDrawsSelection(bool draws) {
+  if (drawsSelection_ == draws) return;
   drawsSelection_ = draws;
+  selectionShown();
   update();
 }
 
 void VQTableRowView::setSelected(bool selected) {
   if (selected_ == selected) return;
   selected_ = selected;
+  selectionShown();
   update();
 }
 

@@ -22,6 +22,10 @@ class VQTableRowView : public QWidget {
   // Draws the selection highlight into rect (the row's bounds); called from paintEvent while the
   // row is selected and draws selection. The default is a light blue fill.
   virtual void drawSelection(QPainter& painter, const QRect& rect);
+  // The row became selected or not, or started or stopped drawing the selection: a row whose
+  // selection fill is strong recolours its texts here.
+  virtual void selectionShown() {}
+  bool showsSelection() const { return selected_ && drawsSelection_; }
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -205,9 +205,10 @@ void VQMainViewController::setTabImages(const QString& message, const QString& f
 
 void VQMainViewController::refreshOwnProfile() {
   VQServer& server = VQServer::current();
-  name_->setText(server.myself() ? server.myself()->userNickname : QString());
+  const QString mine = server.myself() ? server.myself()->userNickname : QString();
+  VQStyle::setElidedText(name_, mine);
   // The avatar opens my profile: it is named by my name.
-  headImage_->setAccessibleName(name_->text().isEmpty() ? QStringLiteral("个人资料") : name_->text());
+  headImage_->setAccessibleName(mine.isEmpty() ? QStringLiteral("个人资料") : mine);
   if (server.myself()) server.getHeadImageSmall(server.myself()->userId, headImage_);
 }
 

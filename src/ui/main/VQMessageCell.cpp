@@ -17,6 +17,13 @@ namespace {
 constexpr int kMargin = 12;
 constexpr int kTextLeft = kMargin + VQMessageCell::kAvatarSize + 10;
 constexpr int kTimeWidth = 76;
+const QString kNameColor = QStringLiteral("#1F2329");
+const QString kDetailColor = QStringLiteral("#A0A6AD");
+const QString kOnSelectionColor = QStringLiteral("#FFFFFF");  // readable on the red fill
+
+void setColor(QLabel* label, const QString& color) {
+  label->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(color));
+}
 
 QLabel* makeLabel(QWidget* parent, const QString& name, int pixels, const QString& color) {
   auto* label = new QLabel(parent);
@@ -27,7 +34,7 @@ QLabel* makeLabel(QWidget* parent, const QString& name, int pixels, const QStrin
   QFont f = label->font();
   f.setPixelSize(pixels);
   label->setFont(f);
-  label->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(color));
+  setColor(label, color);
   return label;
 }
 
@@ -50,9 +57,9 @@ VQMessageCell::VQMessageCell(VQMainViewController* owner, QWidget* parent) : VQT
   headImageView_->setTarget(this);
   headImageView_->setAction(VQImageView::handler([this](VQImageView*) { headImageAction(); }));
 
-  name_ = makeLabel(this, QStringLiteral("name"), 14, QStringLiteral("#1F2329"));
-  lastContet_ = makeLabel(this, QStringLiteral("lastContet"), 12, QStringLiteral("#A0A6AD"));
-  time_ = makeLabel(this, QStringLiteral("time"), 11, QStringLiteral("#A0A6AD"));
+  name_ = makeLabel(this, QStringLiteral("name"), 14, kNameColor);
+  lastContet_ = makeLabel(this, QStringLiteral("lastContet"), 12, kDetailColor);
+  time_ = makeLabel(this, QStringLiteral("time"), 11, kDetailColor);
   time_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   lineView_ = new QWidget(this);
@@ -137,6 +144,13 @@ void VQMessageCell::headImageAction() {
   isHeadAction_ = true;
   VQScheduler::current().schedule(VQTimers::kDebounceMs, [this] { isHeadAction_ = false; }, this);
   delegate_->messageCell(this, index_);
+}
+
+void VQMessageCell::selectionShown() {
+  const bool onRed = showsSelection();
+  setColor(name_, onRed ? kOnSelectionColor : kNameColor);
+  setColor(lastContet_, onRed ? kOnSelectionColor : kDetailColor);
+  setColor(time_, onRed ? kOnSelectionColor : kDetailColor);
 }
 
 void VQMessageCell::drawSelection(QPainter& painter, const QRect& rect) {

@@ -52,6 +52,7 @@ class VQMessageCell : public VQTableRowView {
 
  protected:
   void drawSelection(QPainter& painter, const QRect& rect) override;
+  void selectionShown() override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:

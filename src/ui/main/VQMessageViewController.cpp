@@ -18,6 +18,7 @@
 #include "VQServer.h"
 #include "VQStyle.h"
 #include "VQUserDefaults.h"
+#include "VQConfirm.h"
 
 namespace {
 constexpr int kHeaderHeight = 50;
@@ -387,6 +388,15 @@ void VQMessageViewController::menuDeleteAction(const QString& key) {
     return;
   }
   if (showType() != VQShowTypeMessage) return;
+  QPointer<VQMessageViewController> self(this);
+  VQConfirm::deleteConversation(pair->user->userNickname, [self, key] {
+    if (self) self->deleteConversation(key);
+  });
+}
+
+void VQMessageViewController::deleteConversation(const QString& key) {
+  const VQMsgAndUserPtr pair = list_->find(key);
+  if (!pair) return;
   const VQUserPtr user = pair->user;
   if (user->roomFlag.value_or(0) >= 1 || !user->roomId.isEmpty()) roomJid_ = user->userId;
   user->reset();

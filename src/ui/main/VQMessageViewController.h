@@ -106,7 +106,8 @@ class VQMessageViewController : public VQBaseViewController,
   void tableViewSelectionDidChange();
   void menuNeedsUpdate(QMenu* menu);
   // The menu's action for the conversation or group of key, wherever its row is now.
-  void menuDeleteAction(const QString& key);
+  void menuDeleteAction(const QString& key);  // asks first
+  void deleteConversation(const QString& key);
   void addFriendBtnAction();
 
   // ---- notification handlers ----

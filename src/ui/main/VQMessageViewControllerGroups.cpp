@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "VQAlertService.h"
+#include "VQConfirm.h"
 #include "VQConstant.h"
 #include "VQFriendObject.h"
 #include "VQMessageCell.h"
@@ -275,11 +276,25 @@ void VQMessageViewController::roomGetAnswered(RoomIntent intent, const VQMsgAndU
     return;
   }
   room_ = room;
+  // Asked first: the owner's leave dissolves the group for every member.
+  QPointer<VQMessageViewController> self(this);
+  const QString name = row->user->userNickname;
   if (room->userId == me.toLongLong()) {
-    expect(server.delRoom(room->roomId, this), [this, row, room](const QJsonObject*) { leaveAnswered(row, room, true); });
+    VQConfirm::dissolveGroup(name, [self, row, room] {
+      if (!self) return;
+      self->expect(VQServer::current().delRoom(room->roomId, self),
+                   [self, row, room](const QJsonObject*) {
+                     if (self) self->leaveAnswered(row, room, true);
+                   });
+    });
   } else {
-    expect(server.delRoomMember(room->roomId, me.toLongLong(), this),
-           [this, row, room](const QJsonObject*) { leaveAnswered(row, room, false); });
+    VQConfirm::quitGroup(name, [self, row, room, meId = me.toLongLong()] {
+      if (!self) return;
+      self->expect(VQServer::current().delRoomMember(room->roomId, meId, self),
+                   [self, row, room](const QJsonObject*) {
+                     if (self) self->leaveAnswered(row, room, false);
+                   });
+    });
   }
 }
 
@@ -312,7 +327,7 @@ void VQMessageViewController::leaveAnswered(const VQMsgAndUserPtr& row, const st
     }
     if (rooms) rooms->delRoom(jid);  // leaves it when joined
   }
-  alert(QStringLiteral("退出成功"));
+  VQAlertService::current().showInformation(QStringLiteral("退出成功"));
   // Without a joined room no room event follows.
   if (!joined) showMyGroupsOrReload();
 }

@@ -10,6 +10,7 @@
 #include "VQServer.h"
 #include "VQUserDefaults.h"
 #include "VQValueReader.h"
+#include "VQEscapeClose.h"
 
 namespace {
 const QString kYes = QStringLiteral("是");
@@ -57,6 +58,7 @@ void VQSettingViewController::viewDidLoad() {
   close->setObjectName(QStringLiteral("closeBtn"));
   close->setCursor(Qt::PointingHandCursor);
   connect(close, &QPushButton::clicked, this, [this] { closeBtnAction(); });
+  VQEscapeClose::install(this, close);
   top->addWidget(close);
   panel->addLayout(top);
 

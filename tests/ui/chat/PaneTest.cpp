@@ -1,6 +1,8 @@
 // The chat pane against a seeded store and the fake API: opening, paging, time headers, the
 // placeholder and "shown now", the routing of live updates, read notices, resend and the room
 // answer; and a picture of a conversation with every row kind.
+#include <QLabel>
+#include <cmath>
 #include <QBuffer>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -133,6 +135,33 @@ TEST_F(Pane, TimeHeadersFollowGapsOfMoreThan900Seconds) {
   late->setTimeSend(t0 + 1900 + 901);
   pane->showOneMsg(late);
   EXPECT_TRUE(late->isShowTime());
+}
+
+TEST_F(Pane, BeforeAConversationAndInOneWithoutMessagesThePaneShowsAHint) {
+  setCurrent_chat_userId(QString());
+  // Nothing chosen: the placeholder says what to do, in its middle.
+  auto* hint = pane->emptyView()->findChild<QLabel*>(QStringLiteral("hintLabel"));
+  ASSERT_TRUE(hint);
+  EXPECT_TRUE(hint->isVisible());
+  EXPECT_EQ(hint->text(), VQConstant::L(QStringLiteral("VQEmpty_ChooseChat")));
+  EXPECT_FALSE(hint->text().isEmpty());
+  EXPECT_GE(hint->width(), hint->fontMetrics().horizontalAdvance(hint->text()));  // one line, whole
+  EXPECT_LT(hint->height(), 2 * hint->fontMetrics().height());
+  EXPECT_LE(std::abs(hint->geometry().center().x() - pane->emptyView()->width() / 2), 1);
+  EXPECT_LE(std::abs(hint->geometry().center().y() - pane->emptyView()->height() / 2), 1);
+  // A conversation without messages says so over its transcript, until the first one comes.
+  open(person(kBob, "Bob"));
+  QLabel* none = pane->noMessagesHint();
+  EXPECT_TRUE(none->isVisible());
+  EXPECT_EQ(none->text(), VQConstant::L(QStringLiteral("VQEmpty_NoMessages")));
+  EXPECT_TRUE(pane->tableView()->geometry().contains(none->geometry()));
+  pane->showOneMsg(message(1, false));
+  EXPECT_FALSE(none->isVisible());
+  // One with history shows none.
+  seed(3);
+  open(person(kBob + 1, "Carol"));
+  open(person(kBob, "Bob"));
+  EXPECT_FALSE(none->isVisible());
 }
 
 TEST_F(Pane, ShownNowFollowsThePlaceholderAndThePaneWhileLastOpenedStays) {

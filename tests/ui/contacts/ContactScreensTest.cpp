@@ -2,6 +2,7 @@
 // session's sending replaced by a recorder: what each screen asks the service, which friend
 // message follows, and how it reacts to the receipt.
 
+#include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -467,6 +468,7 @@ TEST_F(ContactsListTest, DeletingAnOfflineFriendShowsTheAnswerAtOnce) {
   open(l, 0);
   ASSERT_EQ(l->friendArr().size(), 1u);
   l->menuForItem(0, 0)->actions()[0]->trigger();  // 删除好友
+  ASSERT_FALSE(alerts.answerQuestion().isNull()) << "asked first";
   ASSERT_TRUE(sentCount(1));
   EXPECT_EQ(lastSent()->type(), T::kDeleteFriend);
   EXPECT_EQ(lastSent()->toUserId(), kBobId);
@@ -489,6 +491,11 @@ TEST_F(ContactsListTest, BlacklistingFromTheMenuSendsTheMessageToThatContact) {
   l->menuForItem(0, 0)->actions()[1]->trigger();  // the first tile
   const QString first = l->friendArr()[0]->user->userId;
   l->menuForItem(0, 1)->actions()[0]->trigger();  // a second action before the answer
+  // The deletion is asked first, with its own button and a cancel.
+  ASSERT_FALSE(alerts.alerts.empty());
+  EXPECT_EQ(alerts.alerts.back().kind, VQAlertService::Kind::Question);
+  EXPECT_EQ(alerts.alerts.back().buttons, (QStringList{QStringLiteral("删除好友"), QStringLiteral("取消")}));
+  alerts.answerQuestion();
   ASSERT_TRUE(waitFor([&] { return api.heldCount() == 1; }));
   EXPECT_EQ(api.lastRequest("friends/blacklist/add")->field("toUserId"), first);
   api.releaseHeld();
@@ -588,6 +595,12 @@ TEST_F(ContactsListTest, InfoPaneTextsAndButtons) {
   auto* pane = new VQFriendInfoViewController;
   show(pane);
   EXPECT_TRUE(pane->emptyView()->isVisible());
+  // Before a contact is chosen the pane says what to do, on one line.
+  auto* hint = pane->emptyView()->findChild<QLabel*>(QStringLiteral("hintLabel"));
+  ASSERT_TRUE(hint);
+  EXPECT_EQ(hint->text(), VQConstant::L(QStringLiteral("VQEmpty_ChooseContact")));
+  EXPECT_GE(hint->width(), hint->fontMetrics().horizontalAdvance(hint->text()));
+  EXPECT_LT(hint->height(), 2 * hint->fontMetrics().height());
   const std::pair<int, QString> sexes[] = {{0, VQConstant::L(QStringLiteral("VQ_Wuman"))},
                                           {1, VQConstant::L(QStringLiteral("VQ_Man"))},
                                           {2, QString()},
@@ -674,6 +687,23 @@ class VerificationTest : public ContactScreensTest {
     return VQFriendObject::sharedInstance()->selectUser(id)->status.value_or(0);
   }
 };
+
+TEST_F(VerificationTest, WithoutRequestsThePanelSaysSoAndARequestTakesTheHintAway) {
+  VQNewFriendViewController* l = list();
+  QWidget* empty = l->findChild<QWidget*>(QStringLiteral("emptyView"));
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->isVisible());
+  EXPECT_EQ(empty->geometry(), l->rect());
+  auto* hint = empty->findChild<QLabel*>(QStringLiteral("hintLabel"));
+  ASSERT_TRUE(hint);
+  EXPECT_EQ(hint->text(), VQConstant::L(QStringLiteral("VQEmpty_NoNewFriends")));
+  EXPECT_FALSE(hint->text().isEmpty());
+  request(kBobId, QStringLiteral("小红"), T::kSayHello, false, QStringLiteral("我是小红"));
+  auto note = std::make_shared<VQMessageObject>();
+  VQNotificationCenter::defaultCenter().post(VQNote::xmppNewRequestNotifaction, note);
+  ASSERT_EQ(l->array().size(), 1u);
+  EXPECT_FALSE(empty->isVisible());
+}
 
 TEST_F(VerificationTest, RowsShowTheirButtonsAndStoreTheGreetingStates) {
   request(kBobId, QStringLiteral("小红"), T::kSayHello, false, QStringLiteral("我是小红"));

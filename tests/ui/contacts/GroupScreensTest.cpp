@@ -92,6 +92,23 @@ TEST(MemberGridTest, MembersNamesShowAsTypedInLabelsTooltipsAndNames) {
   EXPECT_EQ(grid.deleteArr()[0]->accessibleName(), QStringLiteral("移除 ") + marker);
 }
 
+TEST(MemberGridTest, TheGroupPanesGridIsOneColourAroundItsTilesAndBelowThem) {
+  VQGroupInfoViewController pane;
+  pane.resize(600, 700);
+  pane.view();
+  auto* grid = pane.findChild<VQMemberGrid*>(QStringLiteral("roomMemberContentView"));
+  ASSERT_TRUE(grid);
+  grid->build({{100001, QStringLiteral("甲")}, {100002, QStringLiteral("乙")}}, [](int) { return false; }, true);
+  const QImage shot = grid->grab().toImage();
+  const qreal sx = qreal(shot.width()) / grid->width(), sy = qreal(shot.height()) / grid->height();
+  auto at = [&](int x, int y) { return shot.pixelColor(int(x * sx), int(y * sy)); };
+  const QColor first = at(2, 2);  // beside the first tile, in the tiles' area
+  EXPECT_EQ(first, QColor(245, 246, 248));
+  for (const QPoint p : {QPoint(grid->width() - 3, 2), QPoint(2, grid->height() - 3),
+                         QPoint(grid->width() / 2, grid->height() - 3), QPoint(grid->width() - 3, grid->height() - 3)})
+    EXPECT_EQ(at(p.x(), p.y()), first) << p.x() << "," << p.y();
+}
+
 TEST(MemberGridTest, RemoveBadgeByRoles) {
   const std::nullopt_t none = std::nullopt;
   struct Case {
@@ -458,7 +475,16 @@ TEST_F(GroupScreensTest, RemovingAMemberKicksItFromTheRoom) {
   for (QPushButton* b : grid->deleteArr())
     if (b->property("userId").toLongLong() == kOther) badge = b;
   ASSERT_TRUE(badge);
+  // Asked first, with cancel as the way out: a cancel removes nobody.
   badge->click();
+  ASSERT_EQ(alerts.alerts.size(), 1u);
+  EXPECT_EQ(alerts.alerts[0].kind, VQAlertService::Kind::Question);
+  EXPECT_EQ(alerts.alerts[0].buttons, (QStringList{QStringLiteral("移出群组"), QStringLiteral("取消")}));
+  alerts.answerQuestion(1);
+  ASSERT_TRUE(apiRoundTrip());
+  EXPECT_EQ(stack.api().requestCount("room/member/delete"), 0);
+  badge->click();
+  ASSERT_FALSE(alerts.answerQuestion().isNull());
   ASSERT_TRUE(answered("room/member/delete"));
   EXPECT_EQ(stack.api().lastRequest("room/member/delete")->field("userId"), kOtherId);
   ASSERT_TRUE(waitFor([&] {
@@ -468,7 +494,7 @@ TEST_F(GroupScreensTest, RemovingAMemberKicksItFromTheRoom) {
   }));
   ASSERT_TRUE(waitFor([&] { return grid->tiles().size() == 2; }));
   EXPECT_TRUE(s->isVisible());
-  EXPECT_TRUE(alerts.alerts.empty());
+  EXPECT_EQ(alerts.alerts.size(), 2u);  // the two questions only
   EXPECT_TRUE(grid->deleteArr()[0]->isVisible());  // still in removal mode
 }
 
@@ -489,6 +515,8 @@ TEST_F(GroupScreensTest, EachRemovalAnswerRemovesTheMemberItWasFor) {
   ASSERT_TRUE(badgeOf(kOther) && third);
   badgeOf(kOther)->click();
   third->click();
+  alerts.answerQuestion();
+  alerts.answerQuestion();
   ASSERT_TRUE(waitFor([&] { return stack.api().heldCount() == 2; }));
   QStringList asked;
   for (const auto& req : stack.api().requests("room/member/delete")) asked << req.field("userId");
@@ -520,6 +548,7 @@ TEST_F(GroupScreensTest, QuitAfterTheServiceAgreesAndARefusedQuitKeepsTheHistory
 
   stack.api().script("room/member/delete", FakeApiScript::envelope(1040302, QStringLiteral("refused")));
   settings(r, room.get())->quitBtn()->click();
+  EXPECT_EQ(alerts.answerQuestion(), QStringLiteral("确定退出群组“%1”吗？").arg(rowOf(r)->user->userNickname));
   ASSERT_TRUE(answered("room/member/delete"));
   ASSERT_TRUE(apiRoundTrip());
   EXPECT_TRUE(VQUserObject::sharedInstance()->getUserById(r.jid));
@@ -531,6 +560,7 @@ TEST_F(GroupScreensTest, QuitAfterTheServiceAgreesAndARefusedQuitKeepsTheHistory
   NotificationSpy spy({VQNote::kMessageListRefresh, VQNote::kIsHideChatVC});
   VQMyGroupInfoVC* s = settings(r, room.get());
   s->quitBtn()->click();
+  alerts.answerQuestion();
   EXPECT_FALSE(s->isVisible());  // closed at once
   ASSERT_TRUE(waitFor([&] { return alertTextCount(QStringLiteral("退出成功")) == 1; }));
   EXPECT_EQ(stack.api().lastRequest("room/member/delete")->field("userId"), kMeId);
@@ -548,8 +578,18 @@ TEST_F(GroupScreensTest, DissolvingDestroysTheRoom) {
   VQRoomPtr room = joined(r);
   ASSERT_FALSE(roomFeatures(r.jid).isEmpty());
   NotificationSpy spy({VQNote::kMessageListRefresh, VQNote::kIsHideChatVC});
+  // The owner is told the group goes for everyone, and a cancel keeps it.
   settings(r, room.get())->quitBtn()->click();
+  ASSERT_EQ(alerts.alerts.size(), 1u);
+  EXPECT_EQ(alerts.alerts[0].kind, VQAlertService::Kind::Question);
+  EXPECT_EQ(alerts.alerts[0].buttons, (QStringList{QStringLiteral("解散群组"), QStringLiteral("取消")}));
+  alerts.answerQuestion(1);
+  ASSERT_TRUE(apiRoundTrip());
+  EXPECT_EQ(stack.api().requestCount("room/delete"), 0);
+  settings(r, room.get())->quitBtn()->click();
+  alerts.answerQuestion();
   ASSERT_TRUE(waitFor([&] { return alertTextCount(QStringLiteral("退出成功")) == 1; }));
+  EXPECT_EQ(alerts.alerts.back().kind, VQAlertService::Kind::Information);
   EXPECT_EQ(stack.api().requestCount("room/delete"), 1);
   EXPECT_EQ(spy.count(), 2);
   EXPECT_FALSE(VQUserObject::sharedInstance()->getUserById(r.jid));

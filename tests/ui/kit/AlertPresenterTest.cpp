@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "VQAlertPresenter.h"
 
@@ -140,3 +142,34 @@ TEST_F(AlertPresenterTest, AServersLongTextIsCutToAFewLinesWithAnEllipsisAndTheB
   }
 }
 }  // namespace
+
+TEST_F(AlertPresenterTest, EachKindShowsItsIconAndAQuestionDefaultsToItsCancel) {
+  const QStringList two{QStringLiteral("解散群组"), QStringLiteral("取消")};
+  struct Case {
+    const char* name;
+    std::function<void(std::function<void(int)>)> raise;
+    QMessageBox::Icon icon;
+    QString defaultTitle;
+  };
+  const std::vector<Case> cases = {
+      {"warning", [&](auto done) { presenter.showAlert(QStringLiteral("t"), two, done); }, QMessageBox::Warning,
+       two.first()},
+      {"success", [&](auto done) { presenter.showInformation(QStringLiteral("退出成功")); done(-1); },
+       QMessageBox::Information, QStringLiteral("确定")},
+      {"question", [&](auto done) { presenter.ask(QStringLiteral("t"), two, done); }, QMessageBox::Question,
+       QStringLiteral("取消")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int answer = -2;
+    c.raise([&](int i) { answer = i; });
+    QMessageBox* box = presenter.currentBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->icon(), c.icon);
+    EXPECT_EQ(box->defaultButton()->text(), c.defaultTitle);
+    // Esc is the last button, never the step asked about.
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_EQ(presenter.currentBox(), nullptr);
+    if (c.icon == QMessageBox::Question) EXPECT_EQ(answer, 1);
+  }
+}

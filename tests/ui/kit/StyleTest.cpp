@@ -30,3 +30,34 @@ TEST(StyleTest, LabelsShowMarkupAsTextInTheirSizeAndColour) {
   EXPECT_TRUE(label->styleSheet().contains(QStringLiteral("rgb(83,154,245)")));
 }
 }  // namespace
+
+namespace {
+TEST(StyleTest, AnElidedLabelEndsInAnEllipsisWithTheWholeTextAsTooltipAndFollowsItsWidth) {
+  QWidget parent;
+  parent.resize(1100, 40);
+  parent.show();
+  QLabel* label = VQStyle::label(&parent, QStringLiteral("name"), 13);
+  label->show();
+  label->resize(60, 20);
+  const QString longName = QStringLiteral("System messages of <b>somebody</b>");
+  VQStyle::setElidedText(label, longName);
+  EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), 60);
+  EXPECT_FALSE(label->toolTip().isEmpty());
+  EXPECT_NE(label->toolTip(), longName);  // markup goes in escaped, shown as typed
+  label->resize(1000, 20);
+  EXPECT_EQ(label->text(), longName);
+  EXPECT_TRUE(label->toolTip().isEmpty());  // nothing hidden, nothing to tell
+}
+
+TEST(StyleTest, AButtonFittedToItsTextIsWiderThanItsTitleInEitherLanguage) {
+  QWidget parent;
+  for (const QString& title : {QStringLiteral("邀请好友"), QStringLiteral("Invite friends")}) {
+    QPushButton* b = VQStyle::textButton(&parent, QStringLiteral("b"), title);
+    b->setFixedHeight(30);
+    VQStyle::fitToText(b);
+    b->adjustSize();
+    EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(title) + 24) << title.toStdString();
+  }
+}
+}  // namespace

@@ -212,8 +212,10 @@ TEST_F(GroupListTest, LeavingAsAMemberAndDissolvingAsTheOwnerCallTheServerInOrde
     const char* name;
     qint64 owner;
     QStringList calls;
+    const char* step;  // what the question before it offers
   };
-  for (const Case& c : {Case{"member", kBob, {"room/get", "room/member/delete"}}, Case{"owner", kMe, {"room/get", "room/delete"}}}) {
+  for (const Case& c : {Case{"member", kBob, {"room/get", "room/member/delete"}, "退出群组"},
+                        Case{"owner", kMe, {"room/get", "room/delete"}, "解散群组"}}) {
     SCOPED_TRACE(c.name);
     const QString id = addRoom(c.owner == kMe ? 10 : 11, c.owner, c.owner == kMe ? QList<qint64>{kBob} : QList<qint64>{kMe});
     const QString jid = jidOf(id);
@@ -229,7 +231,17 @@ TEST_F(GroupListTest, LeavingAsAMemberAndDissolvingAsTheOwnerCallTheServerInOrde
     NotificationSpy spy({VQNote::kIsHideChatVC});
     chooseMenu(jid);
     EXPECT_EQ(spy.objects<QString>(VQNote::kIsHideChatVC), std::vector<QString>({jid}));
+    // Asked first; a cancel leaves the group as it is.
+    ASSERT_TRUE(answerQuestion(1));
+    ASSERT_EQ(alerts.alerts.size(), 1u);
+    EXPECT_EQ(alerts.alerts[0].buttons, (QStringList{QString::fromUtf8(c.step), QStringLiteral("取消")}));
+    EXPECT_EQ(inFlight(QStringLiteral("room/delete")) + inFlight(QStringLiteral("room/member/delete")), 0);
+    EXPECT_EQ(api.requestCount("room/delete") + api.requestCount("room/member/delete"), 0);
+    api.clearRequests();
+    chooseMenu(jid);
+    ASSERT_TRUE(answerQuestion());
     ASSERT_TRUE(waitFor([&] { return alerts.texts().contains(QStringLiteral("退出成功")); }));
+    EXPECT_EQ(alerts.alerts.back().kind, VQAlertService::Kind::Information);
     QStringList calls;
     for (const FakeApiRequest& r : api.requests())
       if (r.path.startsWith(QLatin1String("room/")) && r.path != QLatin1String("room/list/his")) calls << r.path;
@@ -257,6 +269,7 @@ TEST_F(GroupListTest, ARefusedLeaveKeepsTheConversationAndShowsTheServersText) {
   openGroupsTab();
   api.script("room/member/delete", FakeApiScript::envelope(1010101, QStringLiteral("暂时不能退出")));
   chooseMenu(jid);
+  ASSERT_TRUE(answerQuestion());
   ASSERT_TRUE(waitFor([&] { return alerts.texts().contains(QStringLiteral("暂时不能退出")); }));
   EXPECT_FALSE(alerts.texts().contains(QStringLiteral("退出成功")));
   ASSERT_TRUE(stored(jid));
@@ -289,6 +302,7 @@ TEST_F(GroupListTest, ASettingsClickOnOneGroupThenLeavingAnotherLeavesOnlyTheOth
   chooseMenu(jidOf(b));
   ASSERT_TRUE(api.waitForRequests("room/get", 2));
   api.releaseHeld();
+  ASSERT_TRUE(answerQuestion());
   ASSERT_TRUE(waitFor([&] { return alerts.texts().contains(QStringLiteral("退出成功")); }));
   ASSERT_TRUE(waitFor([&] { return list().myGroupInfoVC() != nullptr; }));
   auto* settings = qobject_cast<VQStandInMyGroupInfo*>(list().myGroupInfoVC());
@@ -320,6 +334,8 @@ TEST_F(GroupListTest, TwoLeavesInFlightAtOnceEachEndOnlyTheirOwnGroup) {
   chooseMenu(jids[1]);
   ASSERT_TRUE(api.waitForRequests("room/get", 2));
   api.releaseHeld();
+  ASSERT_TRUE(answerQuestion());  // each leave asks first
+  ASSERT_TRUE(answerQuestion());
   ASSERT_TRUE(api.waitForRequests("room/member/delete", 2));
   EXPECT_TRUE(stored(jids[0]) && stored(jids[1])) << "nothing goes before the server agreed";
   api.releaseHeld();
@@ -364,6 +380,7 @@ TEST_F(GroupListTest, LeavingAfterTheListReloadedLeavesTheGroupTheMenuWasOpenedO
   api.clearRequests();
   menu->actions()[0]->trigger();
   menu->hide();
+  ASSERT_TRUE(answerQuestion());
   ASSERT_TRUE(waitFor([&] { return alerts.texts().contains(QStringLiteral("退出成功")); }));
   const QList<FakeApiRequest> leaves = api.requests("room/member/delete");
   ASSERT_EQ(leaves.size(), 1);

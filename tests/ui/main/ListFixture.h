@@ -122,6 +122,10 @@ class ListFixture : public ScreenFixture {
     list().rowMenu()->actions()[0]->trigger();
     list().rowMenu()->hide();
   }
+  // Waits for the question a destructive action asks and answers it with button (0: the step).
+  bool answerQuestion(int button = 0) {
+    return waitFor([&] { return !alerts.answerQuestion(button).isNull(); });
+  }
   static int inFlight(const QString& path) { return requestsInFlight(path); }
   static VQUserPtr stored(const QString& id) { return VQUserObject::sharedInstance()->getUserById(id); }
 

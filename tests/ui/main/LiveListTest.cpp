@@ -237,6 +237,7 @@ TEST_F(LiveListTest, TheOwnerDissolvesAndAMemberLeavesTheRoomOnProsody) {
     bob->clearReceived();
 
     chooseMenu(room.jid);
+    ASSERT_TRUE(answerQuestion());
     ASSERT_TRUE(waitFor([&] { return alerts.texts().contains(QStringLiteral("退出成功")); }));
     EXPECT_EQ(roomCalls(), c.calls);
     const QString me = stack.roomJidOf(room.jid) + QLatin1Char('/') + kMeId;

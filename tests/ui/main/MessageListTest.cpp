@@ -330,6 +330,18 @@ TEST_F(MessageListTest, DeletingAConversationRemovesItsRowAndMessagesThenAsksFor
   NotificationSpy spy({VQNote::kMessageListRefresh, VQNote::kIsHideChatVC});
   menu->actions()[0]->trigger();
   menu->hide();
+  // Asked first, naming the peer; a cancel keeps the conversation.
+  ASSERT_EQ(alerts.alerts.size(), 1u);
+  EXPECT_EQ(alerts.alerts[0].kind, VQAlertService::Kind::Question);
+  EXPECT_EQ(alerts.alerts[0].buttons, (QStringList{QStringLiteral("删除"), QStringLiteral("取消")}));
+  EXPECT_TRUE(alerts.alerts[0].text.contains(stored(kBobId)->userNickname));
+  alerts.answerQuestion(1);
+  EXPECT_TRUE(spy.names().isEmpty());
+  EXPECT_TRUE(keys().contains(kBobId));
+  pressRow(kBobId, Qt::RightButton);
+  list().rowMenu()->actions()[0]->trigger();
+  list().rowMenu()->hide();
+  alerts.answerQuestion();
   EXPECT_EQ(spy.names(), QStringList({VQNote::kMessageListRefresh, VQNote::kIsHideChatVC}));
   EXPECT_EQ(spy.objects<QString>(VQNote::kIsHideChatVC)[0], kBobId);
   EXPECT_FALSE(keys().contains(kBobId));
@@ -365,6 +377,7 @@ TEST_F(MessageListTest, DeletingAfterAMessageMovedAnotherRowToTheTopDeletesTheRo
   NotificationSpy spy({VQNote::kIsHideChatVC});
   menu->actions()[0]->trigger();
   menu->hide();
+  alerts.answerQuestion();
   EXPECT_EQ(spy.objects<QString>(VQNote::kIsHideChatVC), std::vector<QString>({kBobId}));
   EXPECT_EQ(keys(), QStringList({carol}));
   EXPECT_TRUE(VQMessageObject::sharedInstance()->fetchAllMessageListWithUser(kBobId).empty());
@@ -478,3 +491,36 @@ TEST_F(MessageListTest, TheAddButtonOpensUserSearchOrGroupCreationByTab) {
   }
 }
 }  // namespace
+
+TEST_F(MessageListTest, TheChosenRowKeepsItsRedFillAndDrawsItsTextsInWhite) {
+  storeRow({kBobId, QStringLiteral("你好"), 0, 1700000400});
+  storeRow({QStringLiteral("100003"), QStringLiteral("早"), 0, 1700000100});
+  load();
+  pressRow(kBobId);
+  ASSERT_EQ(list().tableView()->selectedKey(), kBobId);
+  // What each text of a row shows on screen: no pixel of a text is darker than the red fill or
+  // the white text on it, and the text is there (white pixels).
+  auto textsOnRed = [&](const QString& id) {
+    VQMessageCell* c = cell(id);
+    const QImage shot = c->grab().toImage();
+    for (const char* name : {"name", "lastContet", "time"}) {
+      const QLabel* label = c->findChild<QLabel*>(QString::fromLatin1(name));
+      if (!label || label->text().isEmpty()) return false;
+      bool white = false;
+      const QRect r = label->geometry().intersected(shot.rect());
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+          const QColor p = shot.pixelColor(x * shot.width() / c->width(), y * shot.height() / c->height());
+          if (p.red() < 200) return false;  // grey or dark text on the red
+          if (p.green() > 230 && p.blue() > 230) white = true;
+        }
+      if (!white) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(textsOnRed(kBobId));
+  EXPECT_FALSE(textsOnRed(QStringLiteral("100003")));  // not chosen: its own colours on white
+  pressRow(QStringLiteral("100003"));
+  EXPECT_TRUE(textsOnRed(QStringLiteral("100003")));
+  EXPECT_FALSE(textsOnRed(kBobId));
+}
