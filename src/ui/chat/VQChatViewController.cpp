@@ -15,6 +15,7 @@
 
 #include "EmojiTextAttachment.h"
 #include "VQMainViewHost.h"
+#include "VQRowEngine.h"
 #include "FaceViewController.h"
 #include "TimeUtil.h"
 #include "VQAlertService.h"
@@ -229,6 +230,12 @@ void VQChatViewController::messageCellActionNotif(const VQNotification& note) {
   updateShown();
   wait()->start();
   conversation_->open();
+  // An opened conversation is ready for typing, unless the keyboard is walking a list (arrows and
+  // Return there open one conversation after another).
+  const QWidget* focus = QApplication::focusWidget();
+  const bool walkingList = focus && (qobject_cast<const VQRowEngine*>(focus) ||
+                                     qobject_cast<const VQRowEngine*>(focus->parentWidget()));
+  if (!walkingList && bottomView_ && !bottomView_->isHidden()) textView()->setFocus(Qt::OtherFocusReason);
 }
 
 void VQChatViewController::attach(const std::shared_ptr<VQConversation>& conversation) {

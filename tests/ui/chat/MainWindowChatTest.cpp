@@ -52,6 +52,28 @@ TEST_F(ChatFixture, TheMainWindowShowsTheRealChatPaneAndItOpensTheChosenConversa
   VQScreenFactory::setCurrent(nullptr);
 }
 
+// "发消息" on a contact opens the conversation ready for typing: what the user types next goes into
+// the composer, not into the pane that held the button.
+TEST_F(ChatFixture, AConversationOpenedFromTheContactsTakesTheKeyboardInItsComposer) {
+  VQAppScreenFactory factory;
+  VQScreenFactory::setCurrent(&factory);
+  const VQUserPtr bob = storeBob(QStringLiteral("你好"), 1700000600.0);
+  auto main = showMainWindow();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  click(main->friendBtn());
+  main->friendBtn()->setFocus(Qt::MouseFocusReason);  // the keyboard is on the contacts side
+  VQNotificationCenter::defaultCenter().post(VQNote::kFriendSendMessageBtnActionNotification,
+                                             VQMsgAndUserObject::unionWithMessage(nullptr, bob));
+  auto* chat = qobject_cast<VQChatViewController*>(main->chatVC());
+  ASSERT_TRUE(chat);
+  ASSERT_TRUE(waitFor([&] { return window->focusWidget() == chat->textView(); }));
+  QTest::keyClicks(window->focusWidget(), QStringLiteral("hi"));
+  EXPECT_EQ(chat->textView()->toPlainText(), QStringLiteral("hi"));
+  main.reset();
+  VQScreenFactory::setCurrent(nullptr);
+}
+
 // At the smallest window, in Chinese and in English: the composer's tools are icons named by their
 // tooltips, all inside the area with a margin, none over another, and the send button's title fits.
 TEST_F(ChatFixture, TheComposerToolbarFitsTheSmallestWindowInEitherLanguage) {
