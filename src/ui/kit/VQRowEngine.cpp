@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "VQMessageTexts.h"
 #include "VQRowEngineAccessible.h"
 
 VQRowEngine::VQRowEngine(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -33,7 +34,8 @@ bool VQRowEngine::activateRow(int) { return false; }
 
 QString VQRowEngine::bounded(const QString& text, int limit) {
   const QString flat = text.simplified();
-  return flat.size() <= limit ? flat : flat.left(limit - 1) + QChar(0x2026);
+  // The model's cut: never inside a surrogate pair, the ellipsis making the limit.
+  return flat.size() <= limit ? flat : VQMessageTexts::bounded(flat, limit - 1);
 }
 
 QString VQRowEngine::accessibleName(int row) const {

@@ -166,11 +166,12 @@ struct MarkCase {
   bool isRead;
   bool failed;
   const char* mark;  // "" none
+  bool awaited = false;  // the session was handed it and awaits its receipt
 };
 
 TEST_F(Rows, SendMarksFollowTheSendStateOfOwnOneToOneMessagesOnly) {
   const MarkCase cases[] = {
-      {"own sending", 1, true, false, 0, false, false, ""},
+      {"own sending", 1, true, false, 0, false, false, "", true},
       {"own stuck sending", 1, true, false, 0, false, true, ""},  // no receipt awaited: resendable
       {"own delivered", 1, true, false, 1, false, false, "send"},
       {"own read", 1, true, false, 1, true, false, "read"},
@@ -191,8 +192,7 @@ TEST_F(Rows, SendMarksFollowTheSendStateOfOwnOneToOneMessagesOnly) {
     auto m = message(c.type, c.own, c.room);
     m->setIsSend(c.isSend);
     m->setIsRead(c.isRead);
-    // The session awaits the receipt of a message it was handed; a stuck one it never was.
-    if (std::string(c.name) == "own sending") sender.sent.emplace_back(m, QString());
+    if (c.awaited) sender.sent.emplace_back(m, QString());
     VQBaseChatCell*& cell = reused[c.type];
     if (!cell) {
       cell = show(m);
